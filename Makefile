@@ -1,0 +1,37 @@
+# Front door for the two builds. Every target installs what is missing first.
+.PHONY: all setup build native win32 test test-native test-win32 bench clean
+
+all: build
+
+setup:
+	@./scripts/setup.sh
+
+build: native win32
+
+native: setup
+	cmake --preset native >/dev/null
+	cmake --build --preset native
+
+win32: setup
+	cmake --preset win32 >/dev/null
+	cmake --build --preset win32
+
+test: build
+	@status=0; \
+	ctest --preset native || status=1; \
+	./scripts/run-win32-tests build/win32 || status=1; \
+	exit $$status
+
+test-native: native
+	ctest --preset native
+
+test-win32: win32
+	./scripts/run-win32-tests build/win32
+
+bench: setup
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench
+	./build/bench/bench/tarvolin_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+clean:
+	rm -rf build

@@ -1,0 +1,21 @@
+// Native build only: the things Windows takes from the machine and that a
+// native program or test sets instead.
+#pragma once
+#ifndef _WIN32
+
+// The folder GetWindowsDirectoryA reports (no trailing separator unless a root).
+// Until set, it is the system's temporary folder.
+void SetNativeWindowsDirectory(const char* folder);
+
+// The path GetModuleFileNameA(NULL, ...) reports. Until set, the real executable's.
+void SetNativeModuleFileName(const char* path);
+
+#endif
+
+#ifndef _WIN32
+#include <string>
+// A path in the program's Windows form as the host sees it: "Z:\a\b" and
+// "\a\b" are /a/b, a bare name stays relative. Backslashes that are the second
+// byte of a double-byte character are kept.
+std::string NativePath(const char* path);
+#endif
