@@ -19,3 +19,14 @@ void SetNativeModuleFileName(const char* path);
 // byte of a double-byte character are kept.
 std::string NativePath(const char* path);
 #endif
+
+#ifndef _WIN32
+// Fault injection for tests.
+// Files: a WriteFile or SetEndOfFile that would make any file larger than
+// limit bytes fails with ERROR_DISK_FULL (a write stores what fits first).
+// A negative limit removes it.
+void SetNativeFileSizeLimit(long long limit);
+// Memory: GlobalAlloc and GlobalReAlloc fail (return null) for blocks larger
+// than limit bytes. A negative limit removes it.
+void SetNativeGlobalMemoryLimit(long long limit);
+#endif

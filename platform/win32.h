@@ -36,10 +36,14 @@ typedef char* LPSTR;
 typedef const char* LPCSTR;
 typedef DWORD* LPDWORD;
 typedef LONG* PLONG;
+typedef intptr_t LPARAM;
+typedef uintptr_t WPARAM;
+typedef intptr_t LRESULT;
 
 #define TRUE 1
 #define FALSE 0
 #define WINAPI
+#define CALLBACK
 #define MAX_PATH 260
 
 typedef struct _FILETIME {
