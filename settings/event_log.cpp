@@ -1,0 +1,33 @@
+#include "settings/event_log.h"
+
+#include "platform/file_stream.h"
+#include "settings/options.h"
+#include "settings/settings_store.h"
+
+FILE* LogStream = nullptr;
+
+namespace {
+const char LogFileName[] = "Tarvolin.log";
+const size_t LogPathSize = 292;
+}  // namespace
+
+void WriteLogLine(const SYSTEMTIME* time, const char* text) {
+    if (!LogEnabled.load()) return;
+    if (!LogStream) {
+        char path[LogPathSize];
+        int n = snprintf(path, sizeof path, "%s%s", ProgramFolder(), LogFileName);
+        if (n <= 0 || (size_t)n >= sizeof path) return;  // a cut path would name another file
+        LogStream = OpenFileStream(path, "ab");
+        if (!LogStream) return;
+    }
+    // Written straight to the stream, so no text is ever cut.
+    fprintf(LogStream, "[%04hu-%02hu-%02hu %02hu:%02hu:%02hu] %s\r\n", time->wYear, time->wMonth, time->wDay,
+            time->wHour, time->wMinute, time->wSecond, text ? text : "");
+    fflush(LogStream);
+}
+
+void CloseLog() {
+    if (!LogStream) return;
+    fclose(LogStream);
+    LogStream = nullptr;
+}

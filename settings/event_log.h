@@ -1,0 +1,28 @@
+// The event log: "Tarvolin.log" in the program's folder, one stamped line per
+// step of RecorderThread's work, written only while LogEnabled is set.
+#pragma once
+#include <stdio.h>
+
+#include "platform/win32.h"
+
+// Open from the first line written while logging is on until CloseLog.
+extern FILE* LogStream;
+
+// Appends "[yyyy-mm-dd hh:mm:ss] text" and CR LF, stamped with the calendar
+// fields of the local time, and flushes it to the file. Does nothing while
+// LogEnabled is 0; when the file cannot be opened the line is lost and the
+// next line tries again.
+void WriteLogLine(const SYSTEMTIME* time, const char* text);
+
+// Closes LogStream if it is open (the exit sequence, after RecorderThread ended).
+void CloseLog();
+
+// The event texts that take no values.
+inline constexpr char CaptureAppLaunchedText[] = "V-Osprin.exe起動";
+inline constexpr char CaptureAppLaunchFailedText[] = "V-Osprin.exe起動失敗";
+inline constexpr char CaptureAppClosedText[] = "V-Osprin.exeが終了されました";
+inline constexpr char CamLinkUncheckFailedText[] = "DVカム連動のチェックを外せません";
+inline constexpr char RecordButtonFailedText[] = "録画ボタンを押せません";
+inline constexpr char StopButtonFailedText[] = "停止ボタンを押せません";
+inline constexpr char RecordingStoppedText[] = "録画が停止されました";
+inline constexpr char DeviceLostText[] = "DV機器が切断されました";
