@@ -1,0 +1,401 @@
+#include "reservations/list_file.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include "platform/text.h"
+#include "reservations/list_view_port.h"
+#include "reservations/reservation_table.h"
+
+char ReservationListPath[292];
+HANDLE ListFileHandle = INVALID_HANDLE_VALUE;
+
+const char ListOpenFailedText[] = "予約ファイルを開けませんでした。設定しても予約は保存されません。";
+const char ListReadFailedText[] = "予約の読み出しでエラーが発生しました!";
+const char ListWriteFailedText[] = "予約の書き込みでエラーが発生しました!";
+const char ListNotSavedText[] = "設定した予約は保存されません。";
+
+namespace {
+
+const size_t LineLimit = 339;       // longer lines are read as several
+const size_t LongestLine = 312;     // 259 bytes of name and the six widest numbers
+const DWORD ReadChunk = 64 * 1024;  // lines are cut from this much at a time
+
+// A block of bytes from the platform's allocator (so a memory limit set for
+// the table applies here too).
+struct Buffer {
+    HGLOBAL Block;
+    char* Bytes;
+    DWORD Size;
+};
+
+int AllocBuffer(Buffer* buffer, DWORD size) {
+    buffer->Block = GlobalAlloc(GMEM_MOVEABLE, size ? size : 1);
+    buffer->Bytes = buffer->Block ? (char*)GlobalLock(buffer->Block) : nullptr;
+    buffer->Size = buffer->Bytes ? size : 0;
+    if (!buffer->Bytes) {
+        if (buffer->Block) GlobalFree(buffer->Block);
+        buffer->Block = nullptr;
+        return 0;
+    }
+    return 1;
+}
+
+void FreeBuffer(Buffer* buffer) {
+    if (buffer->Block) {
+        GlobalUnlock(buffer->Block);
+        GlobalFree(buffer->Block);
+    }
+    buffer->Block = nullptr;
+    buffer->Bytes = nullptr;
+    buffer->Size = 0;
+}
+
+// The raw bytes of the file from the line the load could not take on. Every
+// save writes them back after the records. When even they could not be kept,
+// UnreadLost forbids saving over the file.
+Buffer Unread;
+int UnreadLost;
+
+void ForgetUnread() {
+    FreeBuffer(&Unread);
+    UnreadLost = 0;
+}
+
+void KeepUnread(HANDLE file, uint64_t offset) {
+    ForgetUnread();
+    UnreadLost = 1;
+    DWORD high = 0;
+    DWORD size = GetFileSize(file, &high);
+    if (size == INVALID_FILE_SIZE || high != 0 || offset > size || size > 0x7FFFFFFFu) return;
+    DWORD rest = size - (DWORD)offset;
+    if (rest == 0) {
+        UnreadLost = 0;
+        return;
+    }
+    if (!AllocBuffer(&Unread, rest)) return;
+    if (SetFilePointer(file, (LONG)offset, nullptr, FILE_BEGIN) != (DWORD)offset) {
+        FreeBuffer(&Unread);
+        return;
+    }
+    DWORD got = 0;
+    while (got < rest) {
+        DWORD n = 0;
+        if (!ReadFile(file, Unread.Bytes + got, rest - got, &n, nullptr)) {
+            FreeBuffer(&Unread);
+            return;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    Unread.Size = got;
+    UnreadLost = 0;
+}
+
+// Cuts the file into lines: up to and including a line feed, at most
+// LineLimit bytes; the rest of a longer line comes as the next line.
+struct LineReader {
+    HANDLE File;
+    char* Chunk;
+    DWORD At, Filled;
+    int Ended;            // no more bytes will come
+    int Failed;           // because a read failed
+    uint64_t Consumed;    // bytes handed out in lines so far
+};
+
+char ReadBuffer[ReadChunk];
+
+size_t ReadLine(LineReader* reader, char* line) {
+    size_t n = 0;
+    while (n < LineLimit) {
+        if (reader->At == reader->Filled) {
+            if (reader->Ended) break;
+            DWORD got = 0;
+            if (!ReadFile(reader->File, reader->Chunk, ReadChunk, &got, nullptr)) {
+                reader->Ended = reader->Failed = 1;
+                break;
+            }
+            if (got == 0) {
+                reader->Ended = 1;
+                break;
+            }
+            reader->At = 0;
+            reader->Filled = got;
+        }
+        char c = reader->Chunk[reader->At++];
+        line[n++] = c;
+        if (c == '\n') break;
+    }
+    reader->Consumed += n;
+    return n;
+}
+
+// The number of lines ReadLine would hand out for the rest of the file: an
+// upper bound of the records in it.
+uint32_t CountLines(HANDLE file) {
+    uint32_t lines = 0;
+    size_t inLine = 0;
+    DWORD got = 0;
+    while (ReadFile(file, ReadBuffer, ReadChunk, &got, nullptr) && got > 0) {
+        const char* p = ReadBuffer;
+        const char* end = p + got;
+        while (p < end) {
+            size_t room = LineLimit - inLine;
+            size_t span = (size_t)(end - p) < room ? (size_t)(end - p) : room;
+            const char* feed = (const char*)memchr(p, '\n', span);
+            if (feed || span == room) {
+                ++lines;
+                inLine = 0;
+                p = feed ? feed + 1 : p + span;
+            } else {
+                inLine += span;
+                p += span;
+            }
+        }
+    }
+    return inLine ? lines + 1 : lines;
+}
+
+// The first separator of text that is not the second byte of a double-byte character.
+const char* FindSeparator(const char* text, char separator) {
+    for (const char* p = text; *p;) {
+        if (*p == separator) return p;
+        p += (IsDBCSLeadByte((BYTE)*p) && p[1]) ? 2 : 1;
+    }
+    return nullptr;
+}
+
+int IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+int DigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+    return 99;
+}
+
+// strtoul (isSigned 0) or strtol (isSigned 1) with a 32-bit long, the same in
+// both builds; returns where the number ended (text itself when there was none).
+const char* ParseNumber(const char* text, int base, int isSigned, DWORD* value) {
+    const char* p = text;
+    while (IsSpace(*p)) ++p;
+    int negative = 0;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (base == 16 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2]) < 16) p += 2;
+    const char* digits = p;
+    uint64_t magnitude = 0;  // saturates just above the 32-bit range
+    for (; DigitValue(*p) < base; ++p)
+        if (magnitude <= 0xFFFFFFFFull) magnitude = magnitude * base + DigitValue(*p);
+    if (p == digits) {
+        *value = 0;
+        return text;
+    }
+    if (!isSigned) {
+        if (magnitude > 0xFFFFFFFFull) *value = 0xFFFFFFFFu;
+        else *value = negative ? (DWORD)(0 - magnitude) : (DWORD)magnitude;
+    } else if (!negative) {
+        *value = magnitude > 0x7FFFFFFFull ? 0x7FFFFFFFu : (DWORD)magnitude;
+    } else {
+        *value = magnitude > 0x80000000ull ? 0x80000000u : (DWORD)(0 - magnitude);
+    }
+    return p;
+}
+
+// Each number starts one character after the previous one ended; that
+// character is not looked at, so fields are not re-aligned on '|'.
+const char* NextField(const char* start, int base, int isSigned, DWORD* value) {
+    const char* end = ParseNumber(start, base, isSigned, value);
+    return *end ? end + 1 : end;
+}
+
+}  // namespace
+
+int ParseListLine(char* line, size_t length, Reservation* record) {
+    line[length] = '\0';
+    while (length > 0 && (unsigned char)line[length - 1] < 0x20) line[--length] = '\0';
+    const char* bar = FindSeparator(line, '|');
+    if (!bar) return 0;
+
+    memset(record, 0, sizeof *record);
+    // A longer name is cut to what the record holds, on a character boundary.
+    CopyTextN(record->FileName, sizeof record->FileName, line, (size_t)(bar - line));
+    DWORD lead = 0, length16 = 0;
+    const char* p = bar + 1;
+    p = NextField(p, 16, 0, &record->Start.dwHighDateTime);
+    p = NextField(p, 16, 0, &record->Start.dwLowDateTime);
+    p = NextField(p, 10, 1, &lead);
+    p = NextField(p, 10, 1, &length16);
+    p = NextField(p, 10, 1, &record->KindAndResult);
+    NextField(p, 16, 0, &record->Id);
+    record->LeadSeconds = (WORD)lead;
+    record->LengthMinutes = (WORD)length16;
+    return 1;
+}
+
+size_t FormatListLine(const Reservation* record, char* line, size_t size) {
+    size_t name = TextPrefixLength(record->FileName, strnlen(record->FileName, sizeof record->FileName),
+                                   sizeof record->FileName - 1);
+    int n = snprintf(line, size, "%.*s|%lX|%lX|%hu|%hu|%d|%lX\r\n", (int)name, record->FileName,
+                     (unsigned long)record->Start.dwHighDateTime,
+                     (unsigned long)record->Start.dwLowDateTime, (unsigned short)record->LeadSeconds,
+                     (unsigned short)record->LengthMinutes, (int)(int32_t)record->KindAndResult,
+                     (unsigned long)record->Id);
+    if (n < 0 || size == 0) return 0;
+    return (size_t)n < size ? (size_t)n : size - 1;
+}
+
+void SetReservationListPath(const char* arguments) {
+    ReservationListPath[0] = '\0';
+    if (arguments && *arguments) {
+        const char* p = arguments;
+        while (*p == ' ') ++p;
+        char path[sizeof ReservationListPath];
+        size_t n = 0;
+        int tooLong = 0;
+        if (*p == '"') {
+            for (++p; *p; ++p) {
+                if (*p == '"') {
+                    if (p[1] != '"') break;
+                    ++p;  // two quotes stand for one
+                }
+                if (n < sizeof path - 1) path[n++] = *p;
+                else tooLong = 1;
+            }
+        } else {
+            const char* end = FindSeparator(p, ' ');
+            size_t length = end ? (size_t)(end - p) : strlen(p);
+            if (length < sizeof path) memcpy(path, p, n = length);
+            else tooLong = 1;
+        }
+        path[n] = '\0';
+        if (!tooLong) CopyText(ReservationListPath, sizeof ReservationListPath, path);
+    }
+    if (ReservationListPath[0]) return;
+
+    char folder[sizeof ReservationListPath];
+    UINT n = GetWindowsDirectoryA(folder, sizeof folder);
+    if (n == 0 || n >= sizeof folder) return;  // stays empty: the open fails, nothing is saved
+    int length = snprintf(ReservationListPath, sizeof ReservationListPath, "%s\\Tarvolin.lst", folder);
+    if (length < 0 || (size_t)length >= sizeof ReservationListPath) ReservationListPath[0] = '\0';
+}
+
+void CloseReservationList(void) {
+    if (ListFileHandle != INVALID_HANDLE_VALUE) CloseHandle(ListFileHandle);
+    ListFileHandle = INVALID_HANDLE_VALUE;
+    ForgetUnread();
+}
+
+int LoadReservationList(void) {
+    if (ListView.DeleteAllRows) ListView.DeleteAllRows(ListView.Context);
+    Reservations.Count = 0;
+    CloseReservationList();
+
+    HANDLE file = CreateFileA(ReservationListPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ListFileHandle = file;
+    if (file == INVALID_HANDLE_VALUE) return 0;
+
+    // Room for the whole list at once: growing a hundred records at a time
+    // would move a long list over and over. If that much memory is not to be
+    // had, the records still come in one by one as far as they fit.
+    uint32_t lines = CountLines(file);
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0) {
+        KeepUnread(file, 0);
+        return 0;
+    }
+    if (lines > 0) ReserveRecords(&Reservations, lines > 0x7FFFFFFFu ? 0x7FFFFFFF : (int32_t)lines);
+
+    LineReader reader = {file, ReadBuffer, 0, 0, 0, 0, 0};
+    char line[LineLimit + 1];
+    for (;;) {
+        uint64_t lineStart = reader.Consumed;
+        size_t n = ReadLine(&reader, line);
+        if (reader.Failed) {
+            // Whatever follows is unknown: keep it raw rather than save over it.
+            KeepUnread(file, lineStart);
+            return 0;
+        }
+        if (n == 0) return 1;
+        Reservation record;
+        if (!ParseListLine(line, n, &record)) continue;
+        if (!AppendRecord(&Reservations, &record)) {
+            KeepUnread(file, lineStart);
+            return 0;
+        }
+        int32_t index = Reservations.Count - 1;
+        if (ListView.InsertListRow && !ListView.InsertListRow(ListView.Context, index)) {
+            RemoveRecord(&Reservations, index, nullptr);
+            KeepUnread(file, lineStart);
+            return 0;
+        }
+    }
+}
+
+namespace {
+
+// Composes the whole text first, so that a save which cannot complete leaves
+// the previous content: the file is extended to the new length before anything
+// is overwritten (a full disk fails there), then written in one piece.
+int WriteList(const Reservation* items, int32_t count) {
+    HANDLE file = ListFileHandle;
+    if (file == INVALID_HANDLE_VALUE || UnreadLost) return 0;
+
+    uint64_t room = (uint64_t)(count > 0 ? count : 0) * LongestLine + Unread.Size + 1;
+    if (room > 0x7FFFFFFFull) return 0;
+    Buffer text;
+    if (!AllocBuffer(&text, (DWORD)room)) return 0;
+    DWORD length = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        Reservation record;
+        CopyRecord(&record, &items[i]);  // whole, so Start's halves belong together
+        length += (DWORD)FormatListLine(&record, text.Bytes + length, text.Size - length);
+    }
+    if (Unread.Size) memcpy(text.Bytes + length, Unread.Bytes, Unread.Size);
+    length += Unread.Size;
+
+    DWORD high = 0;
+    DWORD old = GetFileSize(file, &high);
+    if (old == INVALID_FILE_SIZE || high != 0) {
+        FreeBuffer(&text);
+        return 0;
+    }
+    if (length > old) {
+        if (SetFilePointer(file, (LONG)length, nullptr, FILE_BEGIN) != length || !SetEndOfFile(file)) {
+            SetFilePointer(file, (LONG)old, nullptr, FILE_BEGIN);
+            SetEndOfFile(file);
+            FreeBuffer(&text);
+            return 0;
+        }
+    }
+    if (SetFilePointer(file, 0, nullptr, FILE_BEGIN) != 0) {
+        if (length > old) {
+            SetFilePointer(file, (LONG)old, nullptr, FILE_BEGIN);
+            SetEndOfFile(file);
+        }
+        FreeBuffer(&text);
+        return 0;
+    }
+    int result = 1;
+    DWORD written = 0;
+    if (length > 0 && (!WriteFile(file, text.Bytes, length, &written, nullptr) || written != length)) {
+        result = 0;  // no cut: whatever of the old text is still there stays
+    } else if (!SetEndOfFile(file)) {
+        result = 0;
+    }
+    if (!FlushFileBuffers(file)) result = 0;
+    FreeBuffer(&text);
+    return result;
+}
+
+}  // namespace
+
+int SaveReservationList(void) {
+    void* items = nullptr;
+    if (Reservations.Count > 0) {
+        items = LockTable(&Reservations);
+        if (!items) return 0;
+    }
+    int result = WriteList((const Reservation*)items, Reservations.Count);
+    if (items) UnlockTable(&Reservations);
+    return result;
+}

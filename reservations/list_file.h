@@ -1,0 +1,51 @@
+// The reservation list file: one line "%s|%lX|%lX|%hu|%hu|%d|%lX\r\n" per
+// record of the process-wide table, in table order. The file is opened by the
+// load and stays open, unshared, until CloseReservationList.
+#pragma once
+#include <stddef.h>
+
+#include "platform/win32.h"
+#include "reservations/reservation.h"
+
+// At most 291 bytes of text.
+extern char ReservationListPath[292];
+// The open file, or INVALID_HANDLE_VALUE: then nothing is ever saved.
+extern HANDLE ListFileHandle;
+
+// Messages for the UI (caption "Tarvolin", MB_ICONQUESTION).
+extern const char ListOpenFailedText[];   // the load could not open the file
+extern const char ListReadFailedText[];   // the load stopped with the file open
+extern const char ListWriteFailedText[];  // a save failed
+extern const char ListNotSavedText[];     // exit without an open file, table not empty
+
+// Sets ReservationListPath from the command-line arguments (the text after the
+// program's own name): a quoted path ("" inside stands for one quote), else
+// the text up to the first space; a path over 291 bytes or none at all gives
+// the Windows directory followed by "\Tarvolin.lst".
+void SetReservationListPath(const char* arguments);
+
+// Empties the list view and the table, opens ReservationListPath (creating an
+// empty file when there is none) and reads every line into the table and the
+// list view. 1 on success, 0 when the file did not open (ListFileHandle
+// invalid) or a record could not be added (the file stays open). Whatever of
+// the file was not read stays in memory and every save writes it back after
+// the records, so a load that stopped early loses no line.
+int LoadReservationList(void);
+
+// Rewrites the whole file from the table through ListFileHandle, followed by
+// the part of the file the load could not read. Either the file gets the whole
+// new text or it keeps its previous content. 1 when every step succeeded.
+int SaveReservationList(void);
+
+// Closes ListFileHandle (when open) and forgets the unread part of the file.
+void CloseReservationList(void);
+
+// One line as read (length bytes, at most 339; line has room for one more)
+// into record: trailing control bytes dropped, the name before the first '|'
+// (cut to 259 bytes on a character boundary), the six numbers after it. 0 when
+// the line has no '|' (it is skipped). Changes line.
+int ParseListLine(char* line, size_t length, Reservation* record);
+
+// The line the saver writes for record (at most 312 bytes and a terminator);
+// returns its length.
+size_t FormatListLine(const Reservation* record, char* line, size_t size);

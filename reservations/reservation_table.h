@@ -1,0 +1,80 @@
+// The pinned table: records back to back in one movable block, shared by the
+// UI thread (which alone changes its shape) and RecorderThread (which reads
+// records and writes a record's KindAndResult and Start in place).
+//
+// Instead of an exclusive lock the table uses pins: the block moves only while
+// nobody holds one, and nobody can take one while it moves. A thread holding a
+// pin never makes the table grow.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/win32.h"
+#include "reservations/reservation.h"
+
+// Generic in ElementSize; the defaults are those of the process-wide instance.
+struct ReservationTable {
+    std::atomic<int32_t> Count{0};  // RecorderThread reads it while the UI changes it
+    int32_t Capacity = 0;
+    DWORD ElementSize = sizeof(Reservation);
+    std::atomic<void*> Items{nullptr};  // record 0 while pinned, else null
+    HGLOBAL Block = nullptr;
+    DWORD ByteSize = 0;
+    int32_t GrowBy = 100;
+    std::atomic<int32_t> Moving{0};
+    std::atomic<int32_t> LockCount{0};
+
+    // Makes LockTable's "test Moving + take the pin" one step against the
+    // grower's "test the block's lock count + set Moving".
+    std::mutex PinGuard;
+};
+
+// The one table of the program.
+extern ReservationTable Reservations;
+
+// Takes one pin; returns record 0's address (valid until the matching
+// UnlockTable), or null when there is no block or it cannot be locked.
+void* LockTable(ReservationTable* table);
+void UnlockTable(ReservationTable* table);
+
+// Copies a record to index Count, growing a full table first. With null it
+// only grows a full table. UI thread only, and never while it holds a pin.
+int AppendRecord(ReservationTable* table, const void* record);
+// Grows the block once, to the smallest multiple of GrowBy that holds count
+// records, so that a long list is not moved a hundred records at a time.
+// 1 when there is room (already or now). Same rules as AppendRecord.
+int ReserveRecords(ReservationTable* table, int32_t count);
+// index 0..Count; the records from index on move up one place.
+int InsertRecord(ReservationTable* table, const void* record, int32_t index);
+// Copies record index to out (when given), then closes the gap.
+int RemoveRecord(ReservationTable* table, int32_t index, void* out);
+// 1 when the block was not pinned (or there was none), 0 when pins had to be
+// dropped. The table can be filled again afterwards.
+int FreeTable(ReservationTable* table);
+
+// Writes to one record by both threads are kept apart by a short process-wide
+// guard held only for the memory access itself, never across a message to a
+// window. The table's own moves take it too, so a record written by index
+// never lands in a neighbour that has just moved into its place.
+// The functions below expect the caller to hold a pin where a table record is
+// involved.
+
+// Whole-record copy; either side may be a table record.
+void CopyRecord(Reservation* to, const Reservation* from);
+// The two fields RecorderThread writes, read together.
+void ReadRecordState(const Reservation* record, FILETIME* start, DWORD* kindAndResult);
+// The first record whose Id is id, or -1.
+int32_t FindRecordById(ReservationTable* table, DWORD id);
+// RecorderThread's write-backs. Each acts only when record index still carries
+// id (the UI may have moved records meanwhile) and returns 1 when it did.
+// SetRecordResult replaces the RunResult and keeps the kind.
+int SetRecordResult(ReservationTable* table, int32_t index, DWORD id, DWORD result);
+// AdvanceOccurrence in place; the record as it is afterwards goes to after (if given).
+int AdvanceRecord(ReservationTable* table, int32_t index, DWORD id, Reservation* after);
+// The sort's reordering: record order[i] goes to slot i, through scratch
+// (ByteSize bytes), in one guarded step so that no write-back between the two
+// copies is lost. 0 (and nothing changed) when an index is out of range.
+int ReorderRecords(ReservationTable* table, const int32_t* order, void* scratch);

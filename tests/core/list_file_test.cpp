@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "reservations/list_file.h"
+#include "tests/support/list_file_fixture.h"
+#include "tests/support/records.h"
+
+namespace {
+
+using ListFileTest = ListFileFixture;
+
+const char ExampleLine[] = "D:\\rec\\news.avi|1C891DF|D9ED4800|30|60|8194|91150D9B\r\n";
+
+TEST_F(ListFileTest, ExampleLineIsWrittenByteForByteAndReadBack) {
+    // made on 2008-03-20 at 12:34:56, recording at 2008-03-29 21:00
+    EXPECT_EQ(0x91150D9Bu, (DWORD)(FileTimeTicks(LocalTime(2008, 3, 20, 12, 34, 56)) >> 23));
+    Reservation record = MakeRecord("D:\\rec\\news.avi", LocalTime(2008, 3, 29, 21, 0), 30, 60,
+                                    Daily | Finished, 0x91150D9B);
+    ASSERT_EQ(1, LoadText(""));
+    ASSERT_EQ(1, AppendRecord(&Reservations, &record));
+    ASSERT_EQ(1, SaveReservationList());
+    EXPECT_EQ(std::string(ExampleLine), ClosedFileText());
+
+    ASSERT_EQ(1, LoadReservationList());
+    std::vector<Reservation> records = TableRecords();
+    ASSERT_EQ(1u, records.size());
+    EXPECT_TRUE(SameRecord(record, records[0]));
+    EXPECT_EQ(1, view.Rows);
+}
+
+struct ParseCase {
+    const char* why;
+    std::string text;
+    std::string name;
+    DWORD high, low, lead, length, kindAndResult, id;
+};
+
+std::string Repeat(char c, size_t n) { return std::string(n, c); }
+
+TEST_F(ListFileTest, FieldsAreReadAsWrittenOrByHand) {
+    const ParseCase cases[] = {
+        {"bare separator", "a.avi|", "a.avi", 0, 0, 0, 0, 0, 0},
+        {"lower case and 0x", "a.avi|1c891df|d9ed4800|30|60|2|0x1A\r\n", "a.avi",
+         0x1C891DF, 0xD9ED4800, 30, 60, 2, 0x1A},
+        {"stray character", "a.avi|1C891DF|D9ED4800|30x|60|2|1A\r\n", "a.avi",
+         0x1C891DF, 0xD9ED4800, 30, 0, 60, 2},
+        {"negative word", "a.avi|0|0|0|0|-2147483647|0\r\n", "a.avi", 0, 0, 0, 0, 0x80000001u, 0},
+        {"cut to 16 bits", "a.avi|0|0|70000|-1|1|0\r\n", "a.avi", 0, 0, 4464, 0xFFFF, 1, 0},
+        {"second byte is '|'", "\x83\x7C.avi|1|2|3|4|5|6\r\n", "\x83\x7C.avi", 1, 2, 3, 4, 5, 6},
+        {"no line end", "b.avi|1|2|3|4|5|6", "b.avi", 1, 2, 3, 4, 5, 6},
+        {"space, sign, trailing controls", "c d |  +A|-1| 7|+8|-0|0x\t \r\r\n", "c d ",
+         0xA, 0xFFFFFFFFu, 7, 8, 0, 0},
+        {"out of range", "e|123456789|-123456789A|99999999999|0|-99999999999|0|\r\n", "e",
+         0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFF, 0, 0x80000000u, 0},
+        {"fields missing", "f|1|2\r\n", "f", 1, 2, 0, 0, 0, 0},
+        {"name of 259 bytes", Repeat('n', 259) + "|1\r\n", Repeat('n', 259), 1, 0, 0, 0, 0, 0},
+        {"name cut to 259", Repeat('n', 300) + "|1\r\n", Repeat('n', 259), 1, 0, 0, 0, 0, 0},
+        {"cut before a double-byte character", Repeat('n', 258) + "\x83\x7C|1\r\n",
+         Repeat('n', 258), 1, 0, 0, 0, 0, 0},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.why);
+        ASSERT_EQ(1, LoadText(c.text));
+        std::vector<Reservation> records = TableRecords();
+        ASSERT_EQ(1u, records.size());
+        const Reservation& r = records[0];
+        EXPECT_EQ(c.name, std::string(r.FileName));
+        EXPECT_EQ(c.high, r.Start.dwHighDateTime);
+        EXPECT_EQ(c.low, r.Start.dwLowDateTime);
+        EXPECT_EQ(c.lead, r.LeadSeconds);
+        EXPECT_EQ(c.length, r.LengthMinutes);
+        EXPECT_EQ(c.kindAndResult, r.KindAndResult);
+        EXPECT_EQ(c.id, r.Id);
+    }
+}
+
+std::vector<std::string> Names(const std::vector<Reservation>& records) {
+    std::vector<std::string> names;
+    for (const Reservation& r : records) names.push_back(r.FileName);
+    return names;
+}
+
+TEST_F(ListFileTest, LinesWithoutSeparatorAreSkipped) {
+    ASSERT_EQ(1, LoadText("\r\n"
+                          "a.avi|1\r\n"
+                          "no separator\r\n"
+                          "\t\x01\r\n"
+                          "\x83\x7C.avi\r\n"  // its only '|' is half of a character
+                          "\n"
+                          "b.avi|2\n"
+                          "|3\r\n"));
+    EXPECT_EQ((std::vector<std::string>{"a.avi", "b.avi", ""}), Names(TableRecords()));
+    EXPECT_EQ(3, view.Rows);
+}
+
+TEST_F(ListFileTest, LongLinesAreReadIn339BytePieces) {
+    // 339 bytes end the first piece; the rest is a line of its own.
+    std::string first = "a.avi|1|2|3|4|5|6";
+    first += Repeat(' ', 339 - first.size());
+    ASSERT_EQ(1, LoadText(first + "b.avi|7\r\n" + Repeat('x', 339) + "|8\r\n"));
+    std::vector<Reservation> records = TableRecords();
+    ASSERT_EQ(3u, records.size());
+    EXPECT_EQ((std::vector<std::string>{"a.avi", "b.avi", ""}), Names(records));
+    EXPECT_EQ(6u, records[0].Id);
+    EXPECT_EQ(7u, records[1].Start.dwHighDateTime);
+    EXPECT_EQ(8u, records[2].Start.dwHighDateTime);
+}
+
+// The reader the loader replaces: one ReadFile per byte.
+std::vector<Reservation> ReadByteAtATime(const std::string& path) {
+    std::vector<Reservation> records;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return records;
+    for (;;) {
+        char line[340];
+        size_t n = 0;
+        while (n < 339) {
+            DWORD got = 0;
+            if (!ReadFile(file, line + n, 1, &got, nullptr) || got == 0) break;
+            if (line[n++] == '\n') break;
+        }
+        if (n == 0) break;
+        Reservation record;
+        if (ParseListLine(line, n, &record)) records.push_back(record);
+    }
+    CloseHandle(file);
+    return records;
+}
+
+std::string RandomFile(unsigned seed, size_t size) {
+    static const char alphabet[] = "||||\r\n\n\n0123456789abcdefxX- \t\x83\x7C\x81\x81\xFF\x01";
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<size_t> pick(0, sizeof alphabet - 1);  // includes the NUL
+    std::string text;
+    while (text.size() < size) {
+        if (random() % 50 == 0) {
+            text += Repeat('n', random() % 400) + "|";  // long pieces
+        } else {
+            text += alphabet[pick(random)];
+        }
+    }
+    return text;
+}
+
+TEST_F(ListFileTest, BufferedReadingMatchesByteAtATimeReading) {
+    std::string chunkEdge = Repeat('x', 65534) + "\x83\x7C|1|2\r\n" + "y|3";
+    std::vector<std::string> files = {
+        "",
+        "\r\n\r\n",
+        "a|1\rb|2\rc|3",  // CR alone ends nothing
+        Repeat('|', 1000),
+        std::string("a|1\0b|2\r\nc\0|3\r\n", 15),
+        Repeat('a', 338) + "\n" + Repeat('b', 339) + "\n" + Repeat('c', 340) + "\n|9",
+        Repeat('n', 338) + "\x83\x7C|1\r\n",  // a character across the 339-byte cut
+        chunkEdge,
+        RandomFile(1, 1000),
+        RandomFile(2, 70000),
+        RandomFile(3, 140000),
+    };
+    for (size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "file " << i);
+        LoadText(files[i]);
+        std::vector<Reservation> loaded = TableRecords();
+        CloseReservationList();
+        std::vector<Reservation> expected = ReadByteAtATime(path);
+        ASSERT_EQ(expected.size(), loaded.size());
+        for (size_t j = 0; j < expected.size(); ++j)
+            ASSERT_TRUE(SameRecord(expected[j], loaded[j])) << "record " << j;
+    }
+}
+
+TEST_F(ListFileTest, ExtremeRecordsRoundTrip) {
+    std::vector<Reservation> records = {
+        MakeRecord(Repeat('n', 257) + "\x83\x7C", TicksFileTime(~0ull), 65535, 65535, 0xFFFFFFFFu, ~0u),
+        MakeRecord("\x95\x5C\x83\x7C.avi", TicksFileTime(0), 0, 0, 0x80000001u, 0),
+        MakeRecord("", LocalTime(2008, 3, 29, 21, 0), 30, 60, Weekend | Missed, 0x1A),
+    };
+    ASSERT_EQ(1, LoadText(""));
+    for (const Reservation& r : records) ASSERT_EQ(1, AppendRecord(&Reservations, &r));
+    ASSERT_EQ(1, SaveReservationList());
+    EXPECT_EQ(Repeat('n', 257) + "\x83\x7C|FFFFFFFF|FFFFFFFF|65535|65535|-1|FFFFFFFF\r\n"
+              "\x95\x5C\x83\x7C.avi|0|0|0|0|-2147483647|0\r\n"
+              "|1C891DF|D9ED4800|30|60|32781|1A\r\n",
+              ClosedFileText());
+
+    ASSERT_EQ(1, LoadReservationList());
+    std::vector<Reservation> back = TableRecords();
+    ASSERT_EQ(records.size(), back.size());
+    for (size_t i = 0; i < records.size(); ++i) EXPECT_TRUE(SameRecord(records[i], back[i])) << i;
+}
+
+TEST_F(ListFileTest, MissingFileIsCreatedEmpty) {
+    ASSERT_FALSE(TempDir::Exists(path));
+    EXPECT_EQ(1, LoadReservationList());
+    EXPECT_NE(INVALID_HANDLE_VALUE, ListFileHandle);
+    EXPECT_EQ(0, Reservations.Count);
+    EXPECT_EQ(1, view.DeleteCalls);
+    EXPECT_EQ(1, SaveReservationList());  // an empty table saves as an empty file
+    EXPECT_EQ("", ClosedFileText());
+    EXPECT_TRUE(TempDir::Exists(path));
+}
+
+TEST_F(ListFileTest, FileThatDoesNotOpenIsNeverWritten) {
+    std::string missing = dir.File("no such folder\\Tarvolin.lst");
+    CopyText(ReservationListPath, sizeof ReservationListPath, missing.c_str());
+    EXPECT_EQ(0, LoadReservationList());
+    EXPECT_EQ(INVALID_HANDLE_VALUE, ListFileHandle);
+    Reservation r = MakeRecord("a.avi", TicksFileTime(1), 0, 1, Once, 1);
+    ASSERT_EQ(1, AppendRecord(&Reservations, &r));
+    EXPECT_EQ(0, SaveReservationList());
+}
+
+TEST_F(ListFileTest, FileStaysOpenAndUnshared) {
+    ASSERT_EQ(1, LoadText("a.avi|1\r\n"));
+    HANDLE second = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, second);
+    if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+}
+
+TEST_F(ListFileTest, SavingAShrunkTableLeavesOnlyItsLines) {
+    std::string text;
+    for (int i = 0; i < 10; ++i)
+        text += "file" + std::to_string(i) + ".avi|1C891DF|D9ED4800|30|60|8194|" + std::to_string(i) + "\r\n";
+    ASSERT_EQ(1, LoadText(text));
+    while (Reservations.Count > 2) ASSERT_EQ(1, RemoveRecord(&Reservations, 1, nullptr));
+    ASSERT_EQ(1, SaveReservationList());
+    EXPECT_EQ("file0.avi|1C891DF|D9ED4800|30|60|8194|0\r\n"
+              "file9.avi|1C891DF|D9ED4800|30|60|8194|9\r\n",
+              ClosedFileText());
+}
+
+TEST_F(ListFileTest, ReloadStartsFromAnEmptyTableAndList) {
+    ASSERT_EQ(1, LoadText("a|1\r\nb|2\r\n"));
+    ASSERT_EQ(1, LoadText("c|3\r\n"));
+    EXPECT_EQ((std::vector<std::string>{"c"}), Names(TableRecords()));
+    EXPECT_EQ(1, view.Rows);
+    EXPECT_EQ(2, view.DeleteCalls);
+}
+
+// A load that stops early keeps the lines it did not take, and every save
+// writes them back, so no reservation of the user's file is lost.
+TEST_F(ListFileTest, LinesAfterARefusedRowSurviveEverySave) {
+    const std::string lines[] = {
+        "a.avi|1|2|3|4|1|A\r\n",
+        "b.avi|1|2|3|4|2|B\r\n",
+        "garbage without separator\r\n",
+        "c.avi|1|2|3|4|2|C\r\n",
+        "d.avi|0x1|2|3|4|2|D\r\n",  // not in the saver's own form: kept raw
+        "\r\n",
+        "e.avi|1|2|3|4|2|E",
+    };
+    std::string original;
+    for (const std::string& line : lines) original += line;
+    view.RefuseIndex = 2;  // the row for c.avi
+    EXPECT_EQ(0, LoadText(original));
+    EXPECT_EQ((std::vector<std::string>{"a.avi", "b.avi"}), Names(TableRecords()));
+    EXPECT_EQ(2, view.Rows);
+
+    ASSERT_EQ(1, SaveReservationList());
+    Reservation added = MakeRecord("new.avi", TicksFileTime(5), 0, 1, Once, 0x99);
+    ASSERT_EQ(1, AppendRecord(&Reservations, &added));
+    ASSERT_EQ(1, SaveReservationList());
+    std::string tail = lines[3] + lines[4] + lines[5] + lines[6];
+    EXPECT_EQ(lines[0] + lines[1] + Line(added) + tail, ClosedFileText());
+
+    view.RefuseIndex = -1;
+    ASSERT_EQ(1, LoadReservationList());
+    EXPECT_EQ((std::vector<std::string>{"a.avi", "b.avi", "new.avi", "c.avi", "d.avi", "e.avi"}),
+              Names(TableRecords()));
+}
+
+struct PathCase {
+    const char* arguments;
+    std::string path;  // empty: the default path
+};
+
+TEST(ReservationListPath, ComesFromTheCommandLineOrDefaults) {
+    char windows[MAX_PATH];
+    UINT n = GetWindowsDirectoryA(windows, sizeof windows);
+    ASSERT_GT(n, 0u);
+    std::string fallback = std::string(windows) + "\\Tarvolin.lst";
+    std::string longest = "C:\\" + Repeat('p', 288);  // 291 bytes
+    std::string quotedLongest = "\"" + longest + "\" -x";
+    std::string tooLong = longest + "p";
+    std::string quotedTooLong = "\"" + tooLong + "\"";
+    std::string quotedPairsLongest = "\"C:\\" + Repeat('p', 287) + "\"\"\"";  // 291 with the quote
+    const PathCase cases[] = {
+        {nullptr, ""},
+        {"", ""},
+        {"   ", ""},
+        {"C:\\a.lst -x", "C:\\a.lst"},
+        {"  C:\\a.lst", "C:\\a.lst"},
+        {"\"C:\\my lists\\a.lst\" -x", "C:\\my lists\\a.lst"},
+        {"\"C:\\a\"\"b\"\".lst\"", "C:\\a\"b\".lst"},
+        {"\"C:\\no end.lst", "C:\\no end.lst"},
+        {"\"\"", ""},
+        {"\"\"\"\"", "\""},
+        {"C:\\\x83\x7C\x95\x5C.lst x", "C:\\\x83\x7C\x95\x5C.lst"},
+        {longest.c_str(), longest},
+        {tooLong.c_str(), ""},
+        {quotedLongest.c_str(), longest},
+        {quotedTooLong.c_str(), ""},
+        {quotedPairsLongest.c_str(), "C:\\" + Repeat('p', 287) + "\""},
+    };
+    for (const PathCase& c : cases) {
+        SetReservationListPath(c.arguments);
+        EXPECT_EQ(c.path.empty() ? fallback : c.path, std::string(ReservationListPath))
+            << (c.arguments ? c.arguments : "(null)");
+    }
+}
+
+}  // namespace

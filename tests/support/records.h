@@ -1,0 +1,38 @@
+// Building reservations for tests from calendar fields.
+#pragma once
+#include <string.h>
+
+#include <string>
+
+#include "platform/win32.h"
+#include "reservations/reservation.h"
+
+inline FILETIME LocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second = 0) {
+    SYSTEMTIME fields = {};
+    fields.wYear = year;
+    fields.wMonth = month;
+    fields.wDay = day;
+    fields.wHour = hour;
+    fields.wMinute = minute;
+    fields.wSecond = second;
+    FILETIME time = {};
+    SystemTimeToFileTime(&fields, &time);
+    return time;
+}
+
+inline Reservation MakeRecord(const std::string& name, FILETIME start, WORD lead, WORD length,
+                              DWORD kindAndResult, DWORD id) {
+    Reservation record;
+    memset(&record, 0, sizeof record);
+    memcpy(record.FileName, name.data(), name.size() < 259 ? name.size() : 259);
+    record.Start = start;
+    record.LeadSeconds = lead;
+    record.LengthMinutes = length;
+    record.KindAndResult = kindAndResult;
+    record.Id = id;
+    return record;
+}
+
+inline bool SameRecord(const Reservation& a, const Reservation& b) {
+    return memcmp(&a, &b, sizeof a) == 0;
+}
