@@ -252,12 +252,12 @@ TEST(PlatformFilesChild, OpensTheFileOfTheFirstProcess) {
     const char* path = getenv(kHeldFileVariable);
     if (!path) GTEST_SKIP() << "runs as the second process of OtherProcessesAreExcludedToo";
     // The expected error rides after the path: "path|error".
-    std::string spec = path;
-    size_t bar = spec.rfind('|');
+    std::string request = path;
+    size_t bar = request.rfind('|');
     ASSERT_NE(std::string::npos, bar);
-    DWORD expected = (DWORD)strtoul(spec.c_str() + bar + 1, NULL, 10);
-    spec.resize(bar);
-    HANDLE file = Open(spec, GENERIC_READ, kShareAll, OPEN_EXISTING);
+    DWORD expected = (DWORD)strtoul(request.c_str() + bar + 1, NULL, 10);
+    request.resize(bar);
+    HANDLE file = Open(request, GENERIC_READ, kShareAll, OPEN_EXISTING);
     DWORD outcome = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
     EXPECT_EQ(expected, outcome);
