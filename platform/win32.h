@@ -39,6 +39,8 @@ typedef LONG* PLONG;
 typedef intptr_t LPARAM;
 typedef uintptr_t WPARAM;
 typedef intptr_t LRESULT;
+// Window handles are opaque to the core; natively only simulated windows have them.
+typedef struct HWND__* HWND;
 
 #define TRUE 1
 #define FALSE 0

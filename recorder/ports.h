@@ -1,0 +1,64 @@
+// RecorderThread reaches the world only through these three ports, so that the
+// same loop runs in the real program (ports over real windows), in the Wine
+// tests (real windows, the real simulator) and in the native tests (a
+// simulated clock, a simulated CaptureApp and recorded UI effects).
+#pragma once
+#include <stdint.h>
+
+#include "platform/win32.h"
+
+// Local wall-clock time and the waits inside a tick.
+struct ClockPort {
+    void* Context;
+    void (*GetLocalTime)(void* context, SYSTEMTIME* now);
+    void (*Sleep)(void* context, DWORD milliseconds);
+    DWORD (*GetTickCount)(void* context);
+};
+
+// What the recorder does to CaptureApp's windows. Handles are CaptureApp's
+// windows (or the simulator's stand-ins for them); null means none.
+struct CaptureAppPort {
+    void* Context;
+    // The top-level "#32770" window titled exactly "Velmor DVビデオキャプチャ", or null.
+    HWND (*FindMessageBox)(void* context);
+    // The text of the box's control 0xFFFF, at most size - 1 bytes, terminated.
+    void (*GetMessageBoxText)(void* context, HWND box, char* text, int size);
+    // WM_SYSCOMMAND with SC_CLOSE.
+    void (*CloseMessageBox)(void* context, HWND box);
+    BOOL (*IsWindow)(void* context, HWND window);
+    // A visible descendant of parent with this class and id (no window text, no point).
+    HWND (*FindControl)(void* context, HWND parent, const char* className, int id);
+    BOOL (*IsWindowEnabled)(void* context, HWND control);
+    // WM_GETTEXT into text (size bytes); returns the length read.
+    int (*GetControlText)(void* context, HWND control, char* text, int size);
+    // BM_GETCHECK.
+    int (*GetCheck)(void* context, HWND control);
+    // Finds the control as FindControl does (and by its window text when one
+    // is given) and posts a click at x, y; 1 when it was found.
+    BOOL (*ClickControl)(void* context, HWND parent, const char* className, const char* windowText,
+                         int id, int x, int y);
+    // Enters the output path into FileNameBox; 1 when the box holds it.
+    BOOL (*SetCaptureFileName)(void* context, const char* path);
+    // Starts CaptureApp and waits for its main window; sets CaptureAppWindow
+    // and CaptureAppLayout and returns the window, or null.
+    HWND (*LaunchCaptureApp)(void* context, const char* title, const char* className, const char* exeName);
+};
+
+// Effects on the UI thread's windows, each sent and waited for.
+struct UiPort {
+    void* Context;
+    void (*RefreshRow)(void* context, int32_t index);        // LVM_UPDATE
+    void (*DeselectRow)(void* context, int32_t index);       // LVM_SETITEMSTATE, state 0, LVIS_SELECTED
+    void (*EnableAbortButton)(void* context, BOOL enable);   // control 1007
+    BOOL (*IsChangeEnabled)(void* context);                  // control 1005
+    void (*EnableEditorFields)(void* context, BOOL enable);
+    void (*SetTitle)(void* context, const char* text);       // SetWindowTextA on MainWindow
+    BOOL (*IsMainWindowVisible)(void* context);
+    void (*SetTrayTip)(void* context, const char* text);     // SetTrayIcon
+};
+
+struct RecorderPorts {
+    ClockPort Clock;
+    CaptureAppPort CaptureApp;
+    UiPort Ui;
+};
