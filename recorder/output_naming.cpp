@@ -1,0 +1,145 @@
+#include "recorder/output_naming.h"
+
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "platform/text.h"
+#include "settings/event_log.h"
+#include "settings/options.h"
+
+char PendingFileName[OutputNameSize];
+char RecordingFileName[OutputNameSize];
+
+namespace {
+
+const DWORD RenameRetryMilliseconds = 5000;
+const DWORD RenameRetrySleep = 100;
+
+// The last occurrence of c in text, stepping over double-byte characters
+// whole; null when there is none.
+const char* LastSingleByte(const char* text, char c) {
+    const char* found = nullptr;
+    for (const char* at = text; *at;) {
+        if (*at == c) found = at;
+        at += (IsDBCSLeadByte((BYTE)*at) && at[1]) ? 2 : 1;
+    }
+    return found;
+}
+
+BOOL NameExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+BOOL EqualIgnoringAsciiCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+        if (x >= 'A' && x <= 'Z') x = (unsigned char)(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = (unsigned char)(y - 'A' + 'a');
+        if (x != y) return FALSE;
+        if (x == 0) return TRUE;
+    }
+}
+
+// Writes stem (the template up to the insertion point), suffix and, with
+// withExtension, "." and ext into PendingFileName. A template within its 259
+// bytes always fits whole. A longer one is made to fit by cutting the stem's
+// file-name part on a character boundary, so that the folder stays and each
+// suffix still gives its own name; only when that is not enough is the
+// extension cut as well. The cut is the same with or without the extension,
+// so the short name tested is the full name cut at its last dot, as CaptureApp
+// will write it.
+void WriteOutputName(const char* templ, size_t stemLength, const char* suffix, const char* ext,
+                     BOOL withExtension) {
+    const size_t limit = OutputNameSize - 1;
+    size_t tail = strlen(suffix) + 1 + strlen(ext);
+    if (stemLength + tail > limit) {
+        size_t folder = (size_t)(PathFileName(templ) - templ);
+        if (folder > stemLength) folder = stemLength;
+        size_t room = limit > tail ? limit - tail : 0;
+        if (room < folder) room = folder;
+        stemLength = folder + TextPrefixLength(templ + folder, stemLength - folder, room - folder);
+    }
+    CopyTextN(PendingFileName, OutputNameSize, templ, stemLength);
+    AppendText(PendingFileName, OutputNameSize, suffix);
+    if (withExtension) {
+        AppendText(PendingFileName, OutputNameSize, ".");
+        AppendText(PendingFileName, OutputNameSize, ext);
+    }
+}
+
+}  // namespace
+
+const char* PathFileName(const char* path) {
+    const char* name = path;
+    if (const char* colon = LastSingleByte(name, ':')) name = colon + 1;
+    if (const char* slash = LastSingleByte(name, '\\')) name = slash + 1;
+    return name;
+}
+
+const char* PathExtension(const char* path) {
+    const char* dot = LastSingleByte(PathFileName(path), '.');
+    return dot ? dot + 1 : nullptr;
+}
+
+const char* PathExtensionOrEnd(const char* path) {
+    const char* ext = PathExtension(path);
+    return ext ? ext : path + strlen(path);
+}
+
+size_t ShortFileName(const char* path, char* out, size_t size) {
+    const char* ext = PathExtension(path);
+    size_t length = ext ? (size_t)(ext - 1 - path) : strlen(path);
+    return CopyTextN(out, size, path, length);
+}
+
+void ChooseOutputName(const char* templ, const SYSTEMTIME* now) {
+    const char* ext = PathExtensionOrEnd(templ);
+    size_t stem = (size_t)(ext - templ) - (*ext ? 1 : 0);
+
+    char suffix[64];
+    if (!SequenceNaming) {
+        snprintf(suffix, sizeof suffix, "_%04hu%02hu%02hu-%02hu%02hu%02hu", now->wYear, now->wMonth,
+                 now->wDay, now->wHour, now->wMinute, now->wSecond);
+        WriteOutputName(templ, stem, suffix, ext, TRUE);
+        return;
+    }
+    // No limit on the number: a failing existence test reads as "absent" and
+    // ends the search, so only names really taken make it go on. At the end of
+    // the number range the last name is taken as it is.
+    for (long n = 0;; ++n) {
+        snprintf(suffix, sizeof suffix, "_%03ld", n);
+        WriteOutputName(templ, stem, suffix, ext, FALSE);
+        if (!NameExists(PendingFileName) || n == LONG_MAX) {
+            WriteOutputName(templ, stem, suffix, ext, TRUE);
+            if (n == LONG_MAX) return;
+            if (!NameExists(PendingFileName) && !EqualIgnoringAsciiCase(PendingFileName, RecordingFileName))
+                return;
+        }
+    }
+}
+
+void RepairBeforeStart(const ClockPort* clock, const SYSTEMTIME* now) {
+    if (!PendingFileName[0] || NameExists(PendingFileName)) return;
+    if (!PathExtension(PendingFileName)) return;
+    char shortName[OutputNameSize];
+    ShortFileName(PendingFileName, shortName, sizeof shortName);
+    if (!NameExists(shortName)) return;
+
+    DWORD since = clock->GetTickCount(clock->Context);
+    while (clock->GetTickCount(clock->Context) - since < RenameRetryMilliseconds) {
+        if (MoveFileA(shortName, PendingFileName)) return;
+        clock->Sleep(clock->Context, RenameRetrySleep);
+    }
+    char line[1024];
+    snprintf(line, sizeof line, "ファイル名変更に失敗(%s->%s)", shortName, PendingFileName);
+    WriteLogLine(now, line);
+}
+
+void RepairAfterVanish(const SYSTEMTIME* now) {
+    if (!PathExtension(RecordingFileName)) return;
+    char shortName[OutputNameSize];
+    ShortFileName(RecordingFileName, shortName, sizeof shortName);
+    if (MoveFileA(shortName, RecordingFileName)) return;
+    char line[1024];
+    snprintf(line, sizeof line, "%sを%sに変更できません", shortName, RecordingFileName);
+    WriteLogLine(now, line);
+}

@@ -1,0 +1,31 @@
+// The status line: main window title and, while the window is hidden, the
+// tray tip. Written by RecorderThread only; read by the UI thread.
+#pragma once
+#include <stddef.h>
+
+#include "recorder/ports.h"
+
+const size_t StatusTextSize = 340;
+
+// The last line shown. The UI thread reads it through ReadStatusText.
+extern char StatusText[StatusTextSize];
+
+// The status formats; each "%ld" takes a long.
+inline constexpr char NoReservationStatus[] = "予約なし";
+inline constexpr char CountdownStatus[] = "開始まで %ld時間 %ld分 %ld秒";
+inline constexpr char CountdownPastStatus[] = "開始まで - %ld時間 %ld分 %ld秒";
+inline constexpr char DeviceMissingStatus[] = "DV機器未接続 / 残り %ld時間 %ld分 %ld秒";
+inline constexpr char CapturingStatus[] = "録画中 %ld時間 %ld分 %ld秒 / 残り %ld時間 %ld分 %ld秒";
+inline constexpr char RecordingEndedStatus[] = "録画終了";
+inline constexpr char RecordingAbortedStatus[] = "録画中止";
+
+// "Velmor Osprin Recorder / " + file-name part of CurrentReservation.FileName
+// + " " + the status formatted from format and up to eight arguments. Sets the
+// title through ui and, while the main window is hidden, the tray tip. Runs on
+// RecorderThread.
+void ShowStatus(const UiPort* ui, const char* format, long a1 = 0, long a2 = 0, long a3 = 0,
+                long a4 = 0, long a5 = 0, long a6 = 0, long a7 = 0, long a8 = 0);
+
+// A whole copy of StatusText (cut to size on a character boundary), never a
+// line that ShowStatus is halfway through replacing.
+void ReadStatusText(char* out, size_t size);
