@@ -1,0 +1,366 @@
+#include "capturesim/capture_model.h"
+
+#include <stdio.h>
+#include <string.h>
+
+const SimControlInfo SimControls[SimControlCount] = {
+    {"ThunderRT6TextBox", nullptr, {22, 23}},
+    {"ThunderRT6CommandButton", "録画", {23, 24}},
+    {"ThunderRT6CommandButton", "停止", {24, 25}},
+    {"ThunderRT6CheckBox", "DVカム連動", {12, 13}},
+    {"ThunderRT6TextBox", nullptr, {15, 16}},
+    {"ThunderRT6TextBox", nullptr, {16, 17}},
+    {"ThunderRT6TextBox", nullptr, {17, 18}},
+    {"ThunderRT6TextBox", nullptr, {18, 19}},
+};
+
+namespace {
+
+// What the status boxes show while the device answers.
+const char* const StatusTexts[4] = {"DV機器接続", "NTSC 720x480", "48kHz 16bit", "00:00:00:00"};
+
+HWND NewHandle(CaptureModel* model) { return (HWND)(++model->LastHandle); }
+
+void CopyBounded(char* to, int size, const char* from) {
+    if (size <= 0) return;
+    int n = 0;
+    while (n < size - 1 && from[n]) ++n;
+    memcpy(to, from, (size_t)n);
+    to[n] = 0;
+}
+
+void WriteGrowth(CaptureModel* model, uint64_t until) {
+    if (model->RecordState != SimRecording || !model->DeviceConnected) return;
+    if (until < model->GrowthFrom) return;
+    uint64_t due = model->BytesAtGrowthFrom + (until - model->GrowthFrom) * model->Config.BytesPerSecond / 1000;
+    static const char chunk[4096] = {};
+    while (model->BytesWritten < due && model->File != INVALID_HANDLE_VALUE) {
+        uint64_t left = due - model->BytesWritten;
+        DWORD n = left < sizeof chunk ? (DWORD)left : (DWORD)sizeof chunk;
+        DWORD written = 0;
+        if (!WriteFile(model->File, chunk, n, &written, nullptr) || written == 0) {
+            // A full disk: the stream simply stalls; the next advance tries again.
+            ++model->WriteFailures;
+            model->GrowthFrom = until;
+            model->BytesAtGrowthFrom = model->BytesWritten;
+            return;
+        }
+        model->BytesWritten += written;
+    }
+}
+
+// A new rate or a pause starts counting from here.
+void RebaseGrowth(CaptureModel* model) {
+    model->GrowthFrom = model->Now;
+    model->BytesAtGrowthFrom = model->BytesWritten;
+}
+
+void CloseFile(CaptureModel* model) {
+    if (model->File != INVALID_HANDLE_VALUE) CloseHandle(model->File);
+    model->File = INVALID_HANDLE_VALUE;
+}
+
+void ShowBox(CaptureModel* model, const char* text, BOOL advice) {
+    SimMessageBox* box = &model->Boxes[model->BoxCount++];
+    box->Advice = advice;
+    CopyBounded(box->Text, sizeof box->Text, text);
+    box->Handle = model->BoxCount == 1 ? NewHandle(model) : nullptr;
+}
+
+void RemoveFrontBox(CaptureModel* model) {
+    for (int32_t i = 1; i < model->BoxCount; ++i) model->Boxes[i - 1] = model->Boxes[i];
+    --model->BoxCount;
+    if (model->BoxCount > 0) model->Boxes[0].Handle = NewHandle(model);
+}
+
+BOOL AdvicePending(const CaptureModel* model) {
+    for (int32_t i = 0; i < model->BoxCount; ++i)
+        if (model->Boxes[i].Advice) return TRUE;
+    return FALSE;
+}
+
+void ShowWindowWhenDue(CaptureModel* model) {
+    if (!model->Running || model->WindowShown || model->Now < model->ShowAt || AdvicePending(model)) return;
+    model->WindowShown = TRUE;
+    model->MainWindow = NewHandle(model);
+    for (int c = 0; c < SimControlCount; ++c) model->Controls[c] = NewHandle(model);
+}
+
+void BeginRecording(CaptureModel* model) {
+    // The device or the file may have gone while it started; the button
+    // stays enabled then, as after a refused start.
+    model->RecordState = SimNotRecording;
+    if (!model->DeviceConnected) return;
+    HANDLE file = CreateFileA(model->ShortPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        char text[SimBoxTextSize];
+        snprintf(text, sizeof text, "ファイル %s を作成できません。", model->ShortPath);
+        if (model->BoxCount < SimMaxBoxes) ShowBox(model, text, FALSE);
+        return;
+    }
+    model->File = file;
+    model->RecordState = SimRecording;
+    model->BytesWritten = 0;
+    RebaseGrowth(model);
+    ++model->RecordingsStarted;
+}
+
+void EndRecording(CaptureModel* model) {
+    if (model->RecordState == SimStartPending) {
+        model->RecordState = SimNotRecording;
+        return;
+    }
+    if (model->RecordState != SimRecording) return;
+    WriteGrowth(model, model->Now);
+    CloseFile(model);
+    model->RecordState = SimNotRecording;
+    ++model->RecordingsStopped;
+    if (strcmp(model->ShortPath, model->FullPath) != 0 && !MoveFileA(model->ShortPath, model->FullPath))
+        ++model->RenameFailures;
+}
+
+void RecordClicked(CaptureModel* model) {
+    // Nothing to record into, no device, or already at it: the click changes nothing.
+    if (model->RecordState != SimNotRecording || !model->DeviceConnected || !model->FileNameText[0]) return;
+    if (model->Config.RecordDelayMs < 0) return;
+    CopyBounded(model->FullPath, sizeof model->FullPath, model->FileNameText);
+    ShortRecordingName(model->FullPath, model->ShortPath, sizeof model->ShortPath);
+    model->RecordState = SimStartPending;
+    model->RecordStartAt = model->Now + (uint64_t)model->Config.RecordDelayMs;
+    if (model->RecordStartAt <= model->Now) BeginRecording(model);
+}
+
+void HandleClick(CaptureModel* model, SimControl control) {
+    if (!model->WindowShown || !ModelControlEnabled(model, control)) return;
+    switch (control) {
+    case SimRecordButton: RecordClicked(model); break;
+    case SimStopButton: EndRecording(model); break;
+    case SimCamLinkCheckBox: model->CamLinkTicked = !model->CamLinkTicked; break;
+    default: break;
+    }
+}
+
+SimMessageBox* BoxOnScreen(CaptureModel* model, HWND box) {
+    if (!box || model->BoxCount == 0 || model->Boxes[0].Handle != box) return nullptr;
+    return &model->Boxes[0];
+}
+
+}  // namespace
+
+int ShortRecordingName(const char* path, char* out, int size) {
+    int dot = -1, i = 0;
+    while (path[i]) {
+        if (IsDBCSLeadByte((BYTE)path[i]) && path[i + 1]) {
+            i += 2;
+            continue;
+        }
+        if (path[i] == '\\' || path[i] == ':') {
+            dot = -1;  // a dot before the file-name part is a folder's
+        } else if (path[i] == '.') {
+            dot = i;
+        }
+        ++i;
+    }
+    int length = dot >= 0 ? dot : i;
+    if (size <= 0) return 0;
+    if (length > size - 1) length = size - 1;
+    memcpy(out, path, (size_t)length);
+    out[length] = 0;
+    return length;
+}
+
+BOOL LaunchModel(CaptureModel* model, uint64_t now) {
+    ++model->Launches;
+    if (model->Running) VanishModel(model);
+    if (now > model->Now) model->Now = now;
+    if (model->Config.LaunchFailures != 0) {
+        if (model->Config.LaunchFailures > 0) --model->Config.LaunchFailures;
+        return FALSE;
+    }
+    model->Running = TRUE;
+    model->WindowShown = FALSE;
+    model->MainWindow = nullptr;
+    for (HWND& control : model->Controls) control = nullptr;
+    model->ShowAt = model->Now + model->Config.StartDelayMs;
+    model->FileVersionMajor = model->Config.FileVersionMajor;
+    if (model->Config.Layout >= 0)
+        model->Layout = model->Config.Layout == 0 ? 0 : 1;
+    else
+        model->Layout = model->FileVersionMajor >= 0 && model->FileVersionMajor < 3 ? 0 : 1;
+    model->Hidden = model->Config.HiddenControls;
+    model->CamLinkTicked = model->Config.CamLinkTicked;
+    model->FileNameText[0] = 0;
+    model->PendingClickCount = 0;
+    model->BoxCount = 0;
+    model->RecordState = SimNotRecording;
+    if (model->Config.VersionAdvice) ShowBox(model, VersionAdviceText, TRUE);
+    ShowWindowWhenDue(model);
+    return TRUE;
+}
+
+void AdvanceModel(CaptureModel* model, uint64_t now) {
+    // Posted clicks, in the order posted; a click may post nothing further.
+    int32_t count = model->PendingClickCount;
+    SimControl clicks[SimMaxPendingClicks];
+    memcpy(clicks, model->PendingClicks, sizeof clicks);
+    model->PendingClickCount = 0;
+    for (int32_t i = 0; i < count && model->Running; ++i) HandleClick(model, clicks[i]);
+    if (!model->Running || now <= model->Now) {
+        if (now > model->Now) model->Now = now;
+        return;
+    }
+    if (!model->WindowShown && model->ShowAt <= now) {
+        model->Now = model->ShowAt > model->Now ? model->ShowAt : model->Now;
+        ShowWindowWhenDue(model);
+    }
+    if (model->RecordState == SimStartPending && model->RecordStartAt <= now) {
+        model->Now = model->RecordStartAt > model->Now ? model->RecordStartAt : model->Now;
+        BeginRecording(model);
+    }
+    model->Now = now;
+    WriteGrowth(model, now);
+}
+
+BOOL ShowModelMessage(CaptureModel* model, const char* text) {
+    if (!model->Running || model->BoxCount >= SimMaxBoxes) return FALSE;
+    ShowBox(model, text, FALSE);
+    return TRUE;
+}
+
+void StopRecordingBySelf(CaptureModel* model) {
+    if (model->Running) EndRecording(model);
+}
+
+void LoseDevice(CaptureModel* model) {
+    if (!model->DeviceConnected) return;
+    WriteGrowth(model, model->Now);
+    model->DeviceConnected = FALSE;
+}
+
+void RestoreDevice(CaptureModel* model) {
+    if (model->DeviceConnected) return;
+    model->DeviceConnected = TRUE;
+    RebaseGrowth(model);
+}
+
+void VanishModel(CaptureModel* model) {
+    if (!model->Running) return;
+    WriteGrowth(model, model->Now);
+    CloseFile(model);  // no rename: the process is gone before it could
+    model->RecordState = SimNotRecording;
+    model->Running = FALSE;
+    model->WindowShown = FALSE;
+    model->MainWindow = nullptr;
+    for (HWND& control : model->Controls) control = nullptr;
+    model->PendingClickCount = 0;
+    model->BoxCount = 0;
+}
+
+void HideModelControl(CaptureModel* model, SimControl control, BOOL hidden) {
+    if (control < 0 || control >= SimControlCount) return;
+    if (hidden)
+        model->Hidden |= 1u << control;
+    else
+        model->Hidden &= ~(1u << control);
+}
+
+BOOL ModelIsWindow(const CaptureModel* model, HWND window) {
+    if (!window || !model->Running) return FALSE;
+    if (model->BoxCount > 0 && model->Boxes[0].Handle == window) return TRUE;
+    return model->WindowShown && (window == model->MainWindow || ModelControlOf(model, window) >= 0);
+}
+
+HWND ModelMainWindow(const CaptureModel* model) { return model->WindowShown ? model->MainWindow : nullptr; }
+
+HWND ModelControlHandle(const CaptureModel* model, SimControl control) {
+    if (!model->WindowShown || control < 0 || control >= SimControlCount) return nullptr;
+    return model->Controls[control];
+}
+
+int32_t ModelControlOf(const CaptureModel* model, HWND window) {
+    if (!window || !model->WindowShown) return -1;
+    for (int c = 0; c < SimControlCount; ++c)
+        if (model->Controls[c] == window) return c;
+    return -1;
+}
+
+int32_t ModelControlId(const CaptureModel* model, SimControl control) {
+    if (control < 0 || control >= SimControlCount) return 0;
+    return SimControls[control].Id[model->Layout];
+}
+
+BOOL ModelControlVisible(const CaptureModel* model, SimControl control) {
+    if (!model->WindowShown || control < 0 || control >= SimControlCount) return FALSE;
+    return (model->Hidden & (1u << control)) == 0;
+}
+
+BOOL ModelControlEnabled(const CaptureModel* model, SimControl control) {
+    if (!model->WindowShown) return FALSE;
+    if (control == SimRecordButton) return model->RecordState != SimRecording;
+    return TRUE;
+}
+
+int ModelGetText(const CaptureModel* model, SimControl control, char* text, int size) {
+    if (size <= 0) return 0;
+    text[0] = 0;
+    if (!model->WindowShown || control < 0 || control >= SimControlCount) return 0;
+    const char* shown = SimControls[control].Caption;
+    if (control == SimFileNameBox) shown = model->FileNameText;
+    if (control >= SimStatusBox1 && control <= SimStatusBox4)
+        shown = model->DeviceConnected ? StatusTexts[control - SimStatusBox1] : "";
+    CopyBounded(text, size, shown ? shown : "");
+    return (int)strlen(text);
+}
+
+BOOL ModelSetText(CaptureModel* model, SimControl control, const char* text) {
+    if (!model->WindowShown || control != SimFileNameBox) return FALSE;
+    if (model->Config.FileNameRefusals != 0) {
+        if (model->Config.FileNameRefusals > 0) --model->Config.FileNameRefusals;
+        return FALSE;
+    }
+    if (strlen(text) >= sizeof model->FileNameText) return FALSE;  // no room, as an edit control says
+    CopyBounded(model->FileNameText, sizeof model->FileNameText, text);
+    return TRUE;
+}
+
+int ModelGetCheck(const CaptureModel* model, SimControl control) {
+    return model->WindowShown && control == SimCamLinkCheckBox && model->CamLinkTicked ? 1 : 0;
+}
+
+BOOL PostModelClick(CaptureModel* model, SimControl control) {
+    if (!model->WindowShown || control < 0 || control >= SimControlCount) return FALSE;
+    if (model->PendingClickCount >= SimMaxPendingClicks) return FALSE;
+    model->PendingClicks[model->PendingClickCount++] = control;
+    return TRUE;
+}
+
+HWND ModelFrontBox(const CaptureModel* model) {
+    return model->Running && model->BoxCount > 0 ? model->Boxes[0].Handle : nullptr;
+}
+
+const char* ModelBoxText(const CaptureModel* model, HWND box) {
+    if (!box || !model->Running || model->BoxCount == 0 || model->Boxes[0].Handle != box) return nullptr;
+    return model->Boxes[0].Text;
+}
+
+BOOL ModelBoxIsAdvice(const CaptureModel* model, HWND box) {
+    return ModelBoxText(model, box) && model->Boxes[0].Advice;
+}
+
+BOOL CloseModelBox(CaptureModel* model, HWND box) {
+    SimMessageBox* shown = BoxOnScreen(model, box);
+    if (!shown || shown->Advice) return FALSE;
+    RemoveFrontBox(model);
+    return TRUE;
+}
+
+BOOL AnswerModelBox(CaptureModel* model, HWND box, int id) {
+    SimMessageBox* shown = BoxOnScreen(model, box);
+    if (!shown) return FALSE;
+    BOOL closes = shown->Advice ? (id == SimIdYes || id == SimIdNo) : (id == SimIdOk || id == SimIdCancel);
+    if (!closes) return FALSE;
+    RemoveFrontBox(model);
+    ShowWindowWhenDue(model);
+    return TRUE;
+}

@@ -1,0 +1,187 @@
+// The capture simulator's behaviour: what our stand-in for CaptureApp does, as
+// seen through its windows. No windows, no threads and no clock of its own: the
+// caller says what time it is (AdvanceModel), sends it what a window would get
+// (text, clicks, box answers) and reads back what a window would show. The
+// Win32 front end wraps it in real windows; the native recorder tests use it
+// directly as their CaptureApp.
+//
+// Windows are named by opaque handles that the model hands out: small numbers,
+// never reused, so a window of an earlier launch stops being a window once that
+// launch has ended.
+#pragma once
+#include <stdint.h>
+
+#include "platform/win32.h"
+
+inline constexpr char SimMainClass[] = "ThunderRT6FormDC";
+inline constexpr char SimTitle[] = "Velmor DVビデオキャプチャ";  // main window and every box
+inline constexpr char SimBoxClass[] = "#32770";
+inline constexpr int SimBoxTextId = 0xFFFF;                      // the box's static text
+inline constexpr char SimStaticClass[] = "Static";
+inline constexpr char VersionAdviceText[] =
+    "新しいバージョンが公開されているかもしれません。\r\n"
+    "最新バージョンチェックの実行をお勧めします。\r\n"
+    "今すぐチェックしますか?";
+
+// Answers a box takes by WM_COMMAND.
+inline constexpr int SimIdOk = 1;
+inline constexpr int SimIdCancel = 2;
+inline constexpr int SimIdYes = 6;
+inline constexpr int SimIdNo = 7;
+
+enum SimControl : int32_t {
+    SimFileNameBox,
+    SimRecordButton,
+    SimStopButton,
+    SimCamLinkCheckBox,
+    SimStatusBox1,
+    SimStatusBox2,
+    SimStatusBox3,
+    SimStatusBox4,
+    SimControlCount
+};
+
+// The main window's children, in window order, with the id each carries in
+// layout 0 (file version 2.x) and layout 1 (3.x and later).
+struct SimControlInfo {
+    const char* ClassName;
+    const char* Caption;  // the window text of buttons and the check box; null for text boxes
+    int32_t Id[2];
+};
+extern const SimControlInfo SimControls[SimControlCount];
+
+inline constexpr int SimPathSize = 1024;     // the file-name box's capacity, terminator included
+inline constexpr int SimBoxTextSize = 2048;  // a box's text, terminator included
+inline constexpr int SimMaxBoxes = 8;
+inline constexpr int SimMaxPendingClicks = 32;
+
+// How the next launch behaves (the front end reads it from a file beside the
+// exe) and the run-time settings the model consults as it goes. Change any of
+// it at any time; the start-up items count from the next launch.
+struct CaptureModelConfig {
+    int32_t FileVersionMajor = 3;  // the executable's major file version; negative: none
+    int32_t Layout = -1;           // which ids the controls carry; -1: the one the version selects
+    uint32_t StartDelayMs = 0;     // the main window appears this long after the launch
+    int32_t LaunchFailures = 0;    // so many launches fail before one succeeds; -1: all fail
+    BOOL VersionAdvice = FALSE;    // the advice box comes first; the main window waits for its answer
+    BOOL CamLinkTicked = TRUE;     // the camera-link box at start
+    uint32_t HiddenControls = 0;   // bit (1 << SimControl) per control created hidden
+    // Run time.
+    uint32_t BytesPerSecond = 1000;  // growth of the file being recorded
+    int32_t RecordDelayMs = 0;       // from a record click to recording; -1: never starts
+    int32_t FileNameRefusals = 0;    // so many WM_SETTEXTs on the file-name box fail; -1: all
+};
+
+enum SimRecordState : int32_t {
+    SimNotRecording,
+    SimStartPending,  // record clicked, the device is still starting
+    SimRecording,
+};
+
+struct SimMessageBox {
+    HWND Handle;  // null until it is the box on screen
+    BOOL Advice;  // the version-advice box: Yes/No, deaf to SC_CLOSE
+    char Text[SimBoxTextSize];
+};
+
+struct CaptureModel {
+    CaptureModelConfig Config;
+
+    uint64_t Now = 0;             // milliseconds, as the caller counts them
+    uintptr_t LastHandle = 0x100;
+    BOOL DeviceConnected = TRUE;  // the DV device, which outlives a launch
+
+    // One running instance, or none.
+    BOOL Running = FALSE;
+    BOOL WindowShown = FALSE;
+    uint64_t ShowAt = 0;
+    int32_t Layout = 1;
+    int32_t FileVersionMajor = 3;
+    HWND MainWindow = nullptr;
+    HWND Controls[SimControlCount] = {};
+    uint32_t Hidden = 0;
+    BOOL CamLinkTicked = FALSE;
+    char FileNameText[SimPathSize] = {};
+
+    SimControl PendingClicks[SimMaxPendingClicks] = {};
+    int32_t PendingClickCount = 0;
+
+    SimMessageBox Boxes[SimMaxBoxes] = {};
+    int32_t BoxCount = 0;
+
+    SimRecordState RecordState = SimNotRecording;
+    uint64_t RecordStartAt = 0;
+    char FullPath[SimPathSize] = {};   // the name the file gets at a normal stop
+    char ShortPath[SimPathSize] = {};  // the name it has while recording
+    HANDLE File = INVALID_HANDLE_VALUE;
+    uint64_t BytesWritten = 0;
+    uint64_t GrowthFrom = 0;        // time from which the file grows at the configured rate
+    uint64_t BytesAtGrowthFrom = 0;
+
+    // What happened, for tests.
+    int32_t Launches = 0;        // attempts, failed ones included
+    int32_t RecordingsStarted = 0;
+    int32_t RecordingsStopped = 0;
+    int32_t RenameFailures = 0;  // normal stops whose MoveFileA failed
+    int32_t WriteFailures = 0;
+};
+
+// The path as it is while being recorded: cut at the last dot of its file-name
+// part (after the last ':' and '\'), the whole path when that part has no dot.
+// Code page 932: the second byte of a double-byte character is never a dot or
+// a separator. Returns the length written into out (size bytes).
+int ShortRecordingName(const char* path, char* out, int size);
+
+// Lifecycle. A launch at time now either fails (0) or starts an instance; one
+// that is still running ends first, as if it had vanished. Then the advice box
+// (if configured) is on screen at once, and the main window appears when the
+// start delay has passed and that box has been answered.
+BOOL LaunchModel(CaptureModel* model, uint64_t now);
+// Time passes up to now: posted clicks take effect first (at the old time),
+// then the window shows and recordings start as they fall due, and the file
+// grows. A time before the model's own changes nothing but the clicks.
+void AdvanceModel(CaptureModel* model, uint64_t now);
+
+// Faults on command.
+BOOL ShowModelMessage(CaptureModel* model, const char* text);  // 0 when not running or full
+void StopRecordingBySelf(CaptureModel* model);  // as a stop click, at once: the file is renamed
+void LoseDevice(CaptureModel* model);  // status boxes empty; the file stops growing, recording goes on
+// The device outlives launches: it stays lost until restored.
+void RestoreDevice(CaptureModel* model);
+void VanishModel(CaptureModel* model);          // exits; the file is closed under its short name
+void HideModelControl(CaptureModel* model, SimControl control, BOOL hidden);
+
+// Windows.
+BOOL ModelIsWindow(const CaptureModel* model, HWND window);
+HWND ModelMainWindow(const CaptureModel* model);  // null until shown and after the end
+HWND ModelControlHandle(const CaptureModel* model, SimControl control);
+int32_t ModelControlOf(const CaptureModel* model, HWND window);  // SimControl, or -1
+int32_t ModelControlId(const CaptureModel* model, SimControl control);
+BOOL ModelControlVisible(const CaptureModel* model, SimControl control);
+
+// What a control shows and takes. Text is WM_GETTEXT: at most size - 1 bytes,
+// terminated; returns the length.
+BOOL ModelControlEnabled(const CaptureModel* model, SimControl control);
+int ModelGetText(const CaptureModel* model, SimControl control, char* text, int size);
+// WM_SETTEXT: only the file-name box takes text; it may refuse (configured).
+BOOL ModelSetText(CaptureModel* model, SimControl control, const char* text);
+int ModelGetCheck(const CaptureModel* model, SimControl control);  // BM_GETCHECK
+// A posted button-down/up pair: handled at the next AdvanceModel. 0 when there
+// is no main window or the queue is full.
+// Record takes the file-name box's text at the click and starts after the
+// record delay: the button disables and the short-named file is created (a
+// box tells when it cannot be). Without a name or a device, while a start is
+// pending or a recording runs, the click does nothing. Stop ends a recording
+// (closed, renamed to the full name, record enabled) or cancels a pending
+// start. The check box toggles. A disabled control ignores clicks.
+BOOL PostModelClick(CaptureModel* model, SimControl control);
+
+// Message boxes come one at a time: the front one is on screen, the others
+// follow as it closes.
+HWND ModelFrontBox(const CaptureModel* model);
+const char* ModelBoxText(const CaptureModel* model, HWND box);  // null if not a box on screen
+BOOL ModelBoxIsAdvice(const CaptureModel* model, HWND box);
+// WM_SYSCOMMAND SC_CLOSE: closes an OK box; the advice box has no close.
+BOOL CloseModelBox(CaptureModel* model, HWND box);
+// WM_COMMAND with a button id: OK or Cancel close an OK box, Yes or No the advice box.
+BOOL AnswerModelBox(CaptureModel* model, HWND box, int id);

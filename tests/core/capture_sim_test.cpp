@@ -1,0 +1,478 @@
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+
+#include "capturesim/capture_model.h"
+#include "platform/win32.h"
+#include "recorder/capture_app_state.h"
+#include "tests/fakes/recorder_scenario.h"
+#include "tests/fakes/sim_capture_app.h"
+#include "tests/fakes/sim_clock.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// The model on its own, in a test folder, with time counted by the test.
+class CaptureSim : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(LaunchModel(&model, 0)); }
+    void TearDown() override { VanishModel(&model); }
+
+    // Names the file, clicks record and lets the click be handled at time at.
+    void StartRecording(const std::string& name, uint64_t at = 0) {
+        ASSERT_TRUE(ModelSetText(&model, SimFileNameBox, dir.File(name).c_str()));
+        ASSERT_TRUE(PostModelClick(&model, SimRecordButton));
+        AdvanceModel(&model, at);
+    }
+    void Click(SimControl control, uint64_t at) {
+        ASSERT_TRUE(PostModelClick(&model, control));
+        AdvanceModel(&model, at);
+    }
+    std::string StatusText(SimControl box) const {
+        char text[64];
+        ModelGetText(&model, box, text, sizeof text);
+        return text;
+    }
+    size_t SizeOf(const std::string& name) const { return TempDir::ReadAll(dir.File(name)).size(); }
+
+    TempDir dir;
+    CaptureModel model;
+};
+
+TEST(CaptureSimNames, ShortNameCutsAtTheLastDotOfTheFileName) {
+    const struct {
+        const char* path;
+        const char* shortName;
+    } cases[] = {
+        {"D:\\rec\\news.avi", "D:\\rec\\news"},
+        {"D:\\rec\\a.b.avi", "D:\\rec\\a.b"},
+        {"D:\\rec\\end.", "D:\\rec\\end"},
+        {"D:\\my.dir\\clip", "D:\\my.dir\\clip"},  // a folder's dot does not count
+        {"C:clip.avi", "C:clip"},
+        {"D:\\rec\\a.ソ", "D:\\rec\\a"},           // ソ ends in 0x5C: no separator
+        {"D:\\rec.x\\表", "D:\\rec.x\\表"},
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        int length = ShortRecordingName(c.path, out, sizeof out);
+        EXPECT_EQ(std::string(c.shortName), out) << c.path;
+        EXPECT_EQ((int)strlen(c.shortName), length) << c.path;
+    }
+    char small[5];
+    EXPECT_EQ(4, ShortRecordingName("D:\\rec\\news.avi", small, sizeof small));
+    EXPECT_STREQ("D:\\r", small);
+}
+
+TEST_F(CaptureSim, RecordsUnderTheShortNameAndGrowsWithTime) {
+    model.Config.BytesPerSecond = 4000;
+    ASSERT_TRUE(ModelSetText(&model, SimFileNameBox, dir.File("news.avi").c_str()));
+    ASSERT_TRUE(PostModelClick(&model, SimRecordButton));
+    // Posted: nothing happens until the model next runs.
+    EXPECT_TRUE(ModelControlEnabled(&model, SimRecordButton));
+    EXPECT_FALSE(TempDir::Exists(dir.File("news")));
+
+    AdvanceModel(&model, 1000);  // handled at the start of the span
+    EXPECT_FALSE(ModelControlEnabled(&model, SimRecordButton));
+    EXPECT_EQ(4000u, SizeOf("news"));
+    EXPECT_FALSE(TempDir::Exists(dir.File("news.avi")));
+    AdvanceModel(&model, 1500);
+    EXPECT_EQ(6000u, SizeOf("news"));
+    AdvanceModel(&model, 3750);
+    EXPECT_EQ(15000u, SizeOf("news"));
+
+    // The recorder's size watch reads it while it is being written.
+    HANDLE watch = CreateFileA(dir.File("news").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, watch);
+    EXPECT_EQ(15000u, GetFileSize(watch, nullptr));
+    CloseHandle(watch);
+}
+
+// However the recording ends, the button comes back and growth stops; only a
+// vanished CaptureApp leaves the file under its short name.
+TEST_F(CaptureSim, EndOfARecordingNamesTheFileUnlessCaptureAppVanished) {
+    enum Ending { StopClick, BySelf, Vanish };
+    const struct {
+        Ending how;
+        const char* present;
+        const char* absent;
+    } cases[] = {
+        {StopClick, "take.avi", "take"},
+        {BySelf, "take.avi", "take"},
+        {Vanish, "take", "take.avi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        TempDir folder;
+        CaptureModel sim;
+        ASSERT_TRUE(LaunchModel(&sim, 0));
+        ASSERT_TRUE(ModelSetText(&sim, SimFileNameBox, folder.File("take.avi").c_str()));
+        PostModelClick(&sim, SimRecordButton);
+        AdvanceModel(&sim, 0);
+        AdvanceModel(&sim, 2000);
+        if (c.how == StopClick) {
+            PostModelClick(&sim, SimStopButton);
+            AdvanceModel(&sim, 3000);  // handled at 2000
+        } else if (c.how == BySelf) {
+            StopRecordingBySelf(&sim);
+        } else {
+            VanishModel(&sim);
+        }
+        AdvanceModel(&sim, 9000);
+        EXPECT_EQ(2000u, TempDir::ReadAll(folder.File(c.present)).size());
+        EXPECT_FALSE(TempDir::Exists(folder.File(c.absent)));
+        if (c.how != Vanish) {
+            EXPECT_TRUE(ModelControlEnabled(&sim, SimRecordButton));
+            EXPECT_EQ(1, sim.RecordingsStopped);
+        }
+        VanishModel(&sim);
+    }
+}
+
+TEST_F(CaptureSim, ARecordClickStartsAfterTheConfiguredDelayOrNever) {
+    const struct {
+        int32_t delay;
+        uint64_t probe;
+        bool recording;
+        size_t size;
+    } cases[] = {
+        {0, 0, true, 0},
+        {3000, 2999, false, 0},
+        {3000, 4000, true, 1000},
+        {-1, 600000, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delay);
+        TempDir folder;
+        CaptureModel sim;
+        sim.Config.RecordDelayMs = c.delay;
+        ASSERT_TRUE(LaunchModel(&sim, 0));
+        ASSERT_TRUE(ModelSetText(&sim, SimFileNameBox, folder.File("late.avi").c_str()));
+        PostModelClick(&sim, SimRecordButton);
+        AdvanceModel(&sim, c.probe);
+        EXPECT_EQ(c.recording, !ModelControlEnabled(&sim, SimRecordButton));
+        EXPECT_EQ(c.recording, TempDir::Exists(folder.File("late")));
+        if (c.recording) {
+            EXPECT_EQ(c.size, TempDir::ReadAll(folder.File("late")).size());
+        }
+        VanishModel(&sim);
+    }
+}
+
+TEST_F(CaptureSim, AFileThatCannotBeCreatedIsReportedInABox) {
+    StartRecording("missing\\take.avi");
+    EXPECT_TRUE(ModelControlEnabled(&model, SimRecordButton));
+    const char* text = ModelBoxText(&model, ModelFrontBox(&model));
+    ASSERT_NE(nullptr, text);
+    EXPECT_NE(nullptr, strstr(text, "missing\\take"));
+}
+
+TEST_F(CaptureSim, LostDeviceEmptiesTheStatusBoxesAndStopsTheFile) {
+    const SimControl boxes[] = {SimStatusBox1, SimStatusBox2, SimStatusBox3, SimStatusBox4};
+    for (SimControl box : boxes) EXPECT_NE("", StatusText(box));
+    StartRecording("live.avi");
+    AdvanceModel(&model, 1000);
+
+    LoseDevice(&model);
+    for (SimControl box : boxes) EXPECT_EQ("", StatusText(box));
+    AdvanceModel(&model, 5000);
+    EXPECT_EQ(1000u, SizeOf("live"));
+    EXPECT_FALSE(ModelControlEnabled(&model, SimRecordButton));  // still recording, to no avail
+
+    // Stopped, it cannot start again without the device.
+    Click(SimStopButton, 5000);
+    EXPECT_EQ(1000u, SizeOf("live.avi"));
+    ASSERT_TRUE(ModelSetText(&model, SimFileNameBox, dir.File("next.avi").c_str()));
+    Click(SimRecordButton, 6000);
+    EXPECT_TRUE(ModelControlEnabled(&model, SimRecordButton));
+    EXPECT_FALSE(TempDir::Exists(dir.File("next")));
+
+    RestoreDevice(&model);
+    for (SimControl box : boxes) EXPECT_NE("", StatusText(box));
+    Click(SimRecordButton, 7000);  // handled at 6000
+    AdvanceModel(&model, 8000);
+    EXPECT_EQ(2000u, SizeOf("next"));
+}
+
+TEST_F(CaptureSim, AVanishedLaunchLeavesNoWindowsBehind) {
+    HWND main = ModelMainWindow(&model);
+    HWND button = ModelControlHandle(&model, SimRecordButton);
+    ASSERT_TRUE(ShowModelMessage(&model, "エラー"));
+    HWND box = ModelFrontBox(&model);
+    EXPECT_TRUE(ModelIsWindow(&model, main));
+    EXPECT_TRUE(ModelIsWindow(&model, button));
+    EXPECT_TRUE(ModelIsWindow(&model, box));
+
+    VanishModel(&model);
+    EXPECT_FALSE(ModelIsWindow(&model, main));
+    EXPECT_FALSE(ModelIsWindow(&model, button));
+    EXPECT_FALSE(ModelIsWindow(&model, box));
+    EXPECT_EQ(nullptr, ModelFrontBox(&model));
+    EXPECT_FALSE(PostModelClick(&model, SimRecordButton));
+
+    ASSERT_TRUE(LaunchModel(&model, 100));
+    HWND again = ModelMainWindow(&model);
+    ASSERT_NE(nullptr, again);
+    EXPECT_NE(main, again);
+    EXPECT_FALSE(ModelIsWindow(&model, main));
+    EXPECT_FALSE(ModelIsWindow(&model, button));
+    EXPECT_EQ(-1, ModelControlOf(&model, button));
+}
+
+TEST_F(CaptureSim, MessageBoxesComeOneAtATime) {
+    RecorderScenario world;
+    SimCaptureApp& app = world.CaptureApp;
+    CaptureModel& sim = world.Model;
+    ASSERT_TRUE(LaunchModel(&sim, 0));
+    EXPECT_EQ(nullptr, app.FindMessageBox());
+    ASSERT_TRUE(ShowModelMessage(&sim, "テープがありません"));
+    ASSERT_TRUE(ShowModelMessage(&sim, "second"));
+
+    HWND first = app.FindMessageBox();
+    ASSERT_NE(nullptr, first);
+    char text[64];
+    app.GetMessageBoxText(first, text, sizeof text);
+    EXPECT_STREQ("テープがありません", text);
+    app.GetMessageBoxText(first, text, 5);  // bytes, as GetWindowTextA cuts
+    EXPECT_STREQ("テー", text);
+
+    app.CloseMessageBox(first);
+    EXPECT_FALSE(app.IsWindow(first));
+    HWND second = app.FindMessageBox();
+    ASSERT_NE(nullptr, second);
+    EXPECT_NE(first, second);
+    app.GetMessageBoxText(second, text, sizeof text);
+    EXPECT_STREQ("second", text);
+    app.CloseMessageBox(first);  // a stale handle closes nothing
+    EXPECT_EQ(second, app.FindMessageBox());
+    app.CloseMessageBox(second);
+    EXPECT_EQ(nullptr, app.FindMessageBox());
+    app.GetMessageBoxText(second, text, sizeof text);
+    EXPECT_STREQ("", text);
+    EXPECT_EQ(3, app.CloseRequests);
+
+    VanishModel(&sim);
+    EXPECT_FALSE(ShowModelMessage(&sim, "nobody shows this"));
+}
+
+// The ids as the recorder knows them, written out independently of the
+// model's own table.
+struct LayoutCase {
+    int32_t layout;
+    int fileName, record, stop, camLink, status[4];
+};
+
+class CaptureSimLayouts : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(CaptureSimLayouts, ControlsCarryTheLayoutsIds) {
+    const LayoutCase& c = GetParam();
+    RecorderScenario world;
+    world.Model.Config.Layout = c.layout;
+    ASSERT_TRUE(LaunchModel(&world.Model, 0));
+    SimCaptureApp& app = world.CaptureApp;
+    HWND main = ModelMainWindow(&world.Model);
+    const struct {
+        SimControl control;
+        const char* className;
+        int id;
+    } expected[] = {
+        {SimFileNameBox, "ThunderRT6TextBox", c.fileName},
+        {SimRecordButton, "ThunderRT6CommandButton", c.record},
+        {SimStopButton, "ThunderRT6CommandButton", c.stop},
+        {SimCamLinkCheckBox, "ThunderRT6CheckBox", c.camLink},
+        {SimStatusBox1, "ThunderRT6TextBox", c.status[0]},
+        {SimStatusBox2, "ThunderRT6TextBox", c.status[1]},
+        {SimStatusBox3, "ThunderRT6TextBox", c.status[2]},
+        {SimStatusBox4, "ThunderRT6TextBox", c.status[3]},
+    };
+    for (const auto& e : expected) {
+        EXPECT_EQ(ModelControlHandle(&world.Model, e.control), app.FindControl(main, e.className, e.id))
+            << e.className << " " << e.id;
+    }
+    // The other layout's file-name box id names no text box here.
+    EXPECT_EQ(nullptr, app.FindControl(main, "ThunderRT6TextBox", c.layout == 0 ? 23 : 22));
+    EXPECT_EQ(nullptr, app.FindControl(main, "ThunderRT6FormDC", 0));  // the parent is never a candidate
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLayouts, CaptureSimLayouts,
+                         ::testing::Values(LayoutCase{0, 22, 23, 24, 12, {15, 16, 17, 18}},
+                                           LayoutCase{1, 23, 24, 25, 13, {16, 17, 18, 19}}));
+
+TEST(CaptureSimControls, ClicksArePostedAndHiddenControlsAreNotFound) {
+    RecorderScenario world;
+    world.Model.Config.HiddenControls = 1u << SimStopButton;
+    ASSERT_TRUE(LaunchModel(&world.Model, 0));
+    SimCaptureApp& app = world.CaptureApp;
+    HWND main = ModelMainWindow(&world.Model);
+    HWND camLink = app.FindControl(main, "ThunderRT6CheckBox", 13);
+    ASSERT_NE(nullptr, camLink);
+    EXPECT_EQ(1, app.GetCheck(camLink));
+
+    EXPECT_TRUE(app.ClickControl(main, "ThunderRT6CheckBox", "DVカム連動", 13, 1, 1));
+    EXPECT_EQ(1, app.GetCheck(camLink));  // not yet handled
+    world.Clock.Sleep(10);
+    EXPECT_EQ(0, app.GetCheck(camLink));
+    EXPECT_FALSE(app.ClickControl(main, "ThunderRT6CheckBox", "録画", 13, 1, 1));  // text does not match
+
+    EXPECT_EQ(nullptr, app.FindControl(main, "ThunderRT6CommandButton", 25));
+    EXPECT_FALSE(app.ClickControl(main, "ThunderRT6CommandButton", nullptr, 25, 1, 1));
+    HideModelControl(&world.Model, SimStopButton, FALSE);
+    EXPECT_TRUE(app.ClickControl(main, "ThunderRT6CommandButton", nullptr, 25, 1, 1));
+
+    EXPECT_EQ(1, app.Clicks[SimCamLinkCheckBox]);
+    EXPECT_EQ(1, app.Clicks[SimStopButton]);
+    EXPECT_EQ(2, app.ClickMisses);
+}
+
+// Entering the output path: up to 1000 attempts 10 ms apart, as the real one.
+TEST(CaptureSimFileName, RetriesUntilTheBoxHoldsThePath) {
+    const struct {
+        const char* what;
+        int32_t refusals;
+        bool hidden;
+        int32_t layoutBelieved;
+        BOOL result;
+        int32_t attempts;
+        uint64_t slept;
+    } cases[] = {
+        {"at once", 0, false, 1, TRUE, 1, 0},
+        {"after five refusals", 5, false, 1, TRUE, 6, 50},
+        {"on the last attempt", 999, false, 1, TRUE, 1000, 9990},
+        {"one refusal too many", 1000, false, 1, FALSE, 1000, 9990},
+        {"always refused", -1, false, 1, FALSE, 1000, 9990},
+        {"no file-name box", 0, true, 1, FALSE, 0, 9990},
+        {"the other layout", 0, false, 0, FALSE, 0, 9990},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecorderScenario world;
+        world.Model.Config.FileNameRefusals = c.refusals;
+        if (c.hidden) world.Model.Config.HiddenControls = 1u << SimFileNameBox;
+        ASSERT_TRUE(LaunchModel(&world.Model, 0));
+        CaptureAppWindow = ModelMainWindow(&world.Model);
+        CaptureAppLayout = c.layoutBelieved;
+        const std::string path = world.File("番組.avi");
+
+        EXPECT_EQ(c.result, world.Ports.CaptureApp.SetCaptureFileName(world.Ports.CaptureApp.Context, path.c_str()));
+        EXPECT_EQ(c.attempts, world.CaptureApp.SetTextAttempts);
+        EXPECT_EQ(c.slept, world.Clock.SleptMs);
+        char text[SimPathSize];
+        ModelGetText(&world.Model, SimFileNameBox, text, sizeof text);
+        EXPECT_EQ(c.result ? path : std::string(), text);
+        ASSERT_EQ(1u, world.CaptureApp.TextsEntered.size());
+        EXPECT_EQ(path, world.CaptureApp.TextsEntered[0]);
+    }
+}
+
+// The launcher's wait: 100 ms steps, at most 300 searches, the advice box
+// answered with No and logged, the layout from the file version.
+TEST(CaptureSimLaunch, WaitsForTheMainWindowAndTakesTheLayoutFromTheVersion) {
+    const struct {
+        const char* what;
+        uint32_t startDelay;
+        int32_t versionMajor;
+        int32_t launchFailures;
+        bool found;
+        int32_t layout;
+        uint64_t elapsed;
+    } cases[] = {
+        {"version 3", 0, 3, 0, true, 1, 0},
+        {"version 2", 0, 2, 0, true, 0, 0},
+        {"no version information", 0, -1, 0, true, 1, 0},
+        {"slow start", 2550, 2, 0, true, 0, 2600},
+        {"window at the last search", 29900, 2, 0, true, 0, 29900},
+        {"window too late", 29901, 2, 0, false, 1, 29900},
+        {"launch fails", 0, 2, 1, false, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecorderScenario world;
+        world.Model.Config.StartDelayMs = c.startDelay;
+        world.Model.Config.FileVersionMajor = c.versionMajor;
+        world.Model.Config.LaunchFailures = c.launchFailures;
+        CaptureAppLayout = 7;
+
+        HWND window = world.Ports.CaptureApp.LaunchCaptureApp(world.Ports.CaptureApp.Context, SimTitle, SimMainClass,
+                                                              "V-Osprin.exe");
+        EXPECT_EQ(c.found, window != nullptr);
+        EXPECT_EQ(window, CaptureAppWindow);
+        if (c.found) {
+            EXPECT_EQ(ModelMainWindow(&world.Model), window);
+            EXPECT_EQ(c.layout, world.Model.Layout);  // the controls carry the ids the recorder will use
+        }
+        EXPECT_EQ(c.layout, CaptureAppLayout);
+        EXPECT_EQ(c.elapsed, world.Clock.ElapsedMs());
+        EXPECT_EQ(1, world.CaptureApp.Launches);
+        EXPECT_EQ("", world.LogBytes());
+    }
+}
+
+TEST_F(CaptureSim, TheVersionAdviceHoldsBackTheMainWindowUntilAnswered) {
+    VanishModel(&model);
+    model.Config.VersionAdvice = TRUE;
+    ASSERT_TRUE(LaunchModel(&model, 0));
+    HWND advice = ModelFrontBox(&model);
+    ASSERT_TRUE(ModelBoxIsAdvice(&model, advice));
+    EXPECT_NE(nullptr, strstr(ModelBoxText(&model, advice), "最新バージョンチェックの実行をお勧めします"));
+    EXPECT_FALSE(CloseModelBox(&model, advice));  // Yes/No only: SC_CLOSE does nothing
+    EXPECT_FALSE(AnswerModelBox(&model, advice, SimIdOk));
+    AdvanceModel(&model, 60000);
+    EXPECT_EQ(nullptr, ModelMainWindow(&model));
+    EXPECT_TRUE(AnswerModelBox(&model, advice, SimIdNo));
+    EXPECT_FALSE(ModelIsWindow(&model, advice));
+    EXPECT_NE(nullptr, ModelMainWindow(&model));
+}
+
+TEST(CaptureSimLaunch, AnswersTheVersionAdviceWithNoAndLogsIt) {
+    RecorderScenario world(LocalFields(2024, 5, 1, 11, 54, 30, 250));
+    world.Model.Config.VersionAdvice = TRUE;
+    world.Model.Config.StartDelayMs = 50;
+
+    HWND window = world.Ports.CaptureApp.LaunchCaptureApp(world.Ports.CaptureApp.Context, SimTitle, SimMainClass,
+                                                          "V-Osprin.exe");
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(1, world.CaptureApp.AdviceAnswers);
+    EXPECT_EQ(nullptr, ModelFrontBox(&world.Model));
+    EXPECT_EQ(200u, world.Clock.ElapsedMs());  // one answer's wait, then one cycle's
+    EXPECT_EQ("[2024-05-01 11:54:30] メッセージ / 新しいバージョンが公開されているかもしれません。  "
+              "最新バージョンチェックの実行をお勧めします。  今すぐチェックしますか?\r\n",
+              world.LogBytes());
+}
+
+}  // namespace
+
+namespace {
+
+// The scenario's ports drive the model through the clock, as the recorder
+// will: a toy tick that launches, names, records and stops.
+TEST(CaptureSimScenario, TicksDriveTheModelThroughThePortsWithinTheirBound) {
+    RecorderScenario world;
+    const RecorderPorts& ports = world.Ports;
+    const std::string path = world.File("toy.avi");
+    int ticks = 0;
+    world.Tick = [&] {
+        const CaptureAppPort& app = ports.CaptureApp;
+        if (++ticks == 1) {
+            app.LaunchCaptureApp(app.Context, SimTitle, SimMainClass, "V-Osprin.exe");
+            app.SetCaptureFileName(app.Context, path.c_str());
+            app.ClickControl(app.Context, CaptureAppWindow, "ThunderRT6CommandButton", nullptr, 24, 1, 1);
+        }
+        if (ticks == 5) app.ClickControl(app.Context, CaptureAppWindow, "ThunderRT6CommandButton", nullptr, 25, 1, 1);
+        ports.Clock.Sleep(ports.Clock.Context, 500);
+    };
+
+    EXPECT_FALSE(world.RunUntil([&] { return TempDir::Exists(path); }, 3));
+    EXPECT_EQ(1500u, TempDir::ReadAll(world.File("toy")).size());
+    EXPECT_TRUE(world.RunUntil([&] { return TempDir::Exists(path); }, 10));
+    EXPECT_EQ(2000u, TempDir::ReadAll(path).size());
+    EXPECT_EQ(5, world.TicksRun);
+    EXPECT_TRUE(world.RunTicks(1));
+    EXPECT_EQ(6, world.TicksRun);
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimStopButton]);
+    EXPECT_EQ(3000u, world.Clock.ElapsedMs());
+}
+
+}  // namespace
