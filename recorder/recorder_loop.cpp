@@ -1,0 +1,248 @@
+#include "recorder/recorder_loop.h"
+
+#include <string.h>
+
+#include "recorder/capture_app_controls.h"
+#include "recorder/capture_app_state.h"
+#include "recorder/output_naming.h"
+#include "recorder/recorder_log.h"
+#include "recorder/recorder_state.h"
+#include "recorder/recording_session.h"
+#include "recorder/status_line.h"
+#include "reservations/reservation.h"
+#include "reservations/reservation_table.h"
+#include "settings/event_log.h"
+#include "settings/options.h"
+
+namespace {
+
+const DWORD TickMilliseconds = 500;
+const DWORD AfterLaunchMilliseconds = 200;
+// CaptureApp is started this long before the recording is due.
+const uint64_t LaunchLead = 300 * TicksPerSecond;
+
+// RecordingStart of CurrentReservation, taken when it was chosen.
+uint64_t Due;
+
+// Whether the record's repeat rule can move it on. Once, unknown kinds and a
+// Start the calendar cannot hold stay where they are; such a record is
+// recorded (or missed) once and is settled from then on, like Once.
+int CanAdvance(const Reservation* record) {
+    Reservation trial = *record;
+    AdvanceOccurrence(&trial);
+    return FileTimeTicks(trial.Start) != FileTimeTicks(record->Start);
+}
+
+// Marks an occurrence that went by unrecorded and, for a repeating record,
+// steps it on until its end lies ahead. The stepping stops as soon as a step
+// leaves Start where it was, so it always ends.
+void MarkMissed(const UiPort* ui, int32_t index, const Reservation* record, int steps, uint64_t now) {
+    SetRecordResult(&Reservations, index, record->Id, Missed);
+    if (steps) {
+        uint64_t start = FileTimeTicks(record->Start);
+        Reservation after;
+        while (AdvanceRecord(&Reservations, index, record->Id, &after)) {
+            if (RecordingEnd(&after) > now) break;
+            uint64_t moved = FileTimeTicks(after.Start);
+            if (moved == start) break;
+            start = moved;
+        }
+    }
+    ui->RefreshRow(ui->Context, index);
+}
+
+// The earliest pending reservation into CurrentReservation; 1 when there is one.
+int ChooseNextReservation(const UiPort* ui, uint64_t now) {
+    CurrentReservation.Id = 0;
+    uint64_t best = UINT64_MAX;
+    Reservation chosen;
+    int found = 0;
+
+    void* items = LockTable(&Reservations);
+    if (items) {
+        const Reservation* records = (const Reservation*)items;
+        // Count is read afresh: the UI may delete records under our pin.
+        for (int32_t i = 0; i < Reservations.Count; ++i) {
+            Reservation r;
+            CopyRecord(&r, &records[i]);
+            DWORD kind = r.KindAndResult & KindMask;
+            DWORD result = r.KindAndResult & ResultMask;
+            if (kind == Disabled) continue;
+            int steps = kind != Once && CanAdvance(&r);
+            if (!steps && result != NoResult) continue;  // settled
+            if (RecordingEnd(&r) > now) {
+                // Strict, so of equal starts the lower index wins.
+                if (RecordingStart(&r) < best) {
+                    chosen = r;
+                    best = RecordingStart(&r);
+                    found = 1;
+                }
+                continue;
+            }
+            MarkMissed(ui, i, &r, steps, now);
+        }
+        UnlockTable(&Reservations);
+    }
+
+    if (!found) {
+        CurrentReservation.FileName[0] = '\0';
+        return 0;
+    }
+    CopyRecord(&CurrentReservation, &chosen);
+    Due = best;
+    return 1;
+}
+
+void ShowCountdown(const UiPort* ui, uint64_t now) {
+    const char* format = Due >= now ? CountdownStatus : CountdownPastStatus;
+    int32_t s = (int32_t)((Due >= now ? Due - now : now - Due) / TicksPerSecond);
+    ShowStatus(ui, format, (long)(s / 3600), (long)((s / 60) % 60), (long)(s % 60));
+}
+
+// The recording cannot go on without CaptureApp and the program is exiting:
+// wind it up as aborted so that the thread can end.
+void WindUpWithoutCaptureApp(const RecorderPorts* ports, const TickTime* tick) {
+    CaptureIdle = 1;  // nothing to press stop on
+    AbortRequested = 1;
+    StopStep(ports, tick);
+}
+
+// Idle after a choice, and Relaunching: launch CaptureApp within five minutes
+// of due, and move on once due has come.
+void PrepareStep(const RecorderPorts* ports, const TickTime* tick) {
+    const CaptureAppPort* app = &ports->CaptureApp;
+    const uint64_t now = tick->Now;
+    if (Due < LaunchLead || now > Due - LaunchLead) {
+        if (CaptureAppWindow && !app->IsWindow(app->Context, CaptureAppWindow)) CaptureAppWindow = nullptr;
+        if (!CaptureAppWindow) {
+            CloseSizeWatch();
+            HWND window = app->LaunchCaptureApp(app->Context, CaptureAppTitle, CaptureAppClass, CaptureAppExeName);
+            if (!window) {
+                LogText(&tick->Local, CaptureAppLaunchFailedText);
+                if (CurrentRecorderState == Relaunching && StopRequested) WindUpWithoutCaptureApp(ports, tick);
+                return;
+            }
+            CaptureAppWindow = window;
+            LogText(&tick->Local, CaptureAppLaunchedText);
+            ports->Clock.Sleep(ports->Clock.Context, AfterLaunchMilliseconds);
+            if (UncheckCamLink) UncheckCamLinkStep(ports, tick);
+            if (StopRequested) return;
+        }
+    }
+    if (now >= Due) {
+        AbortRequested = 0;
+        ports->Ui.EnableAbortButton(ports->Ui.Context, TRUE);
+        CurrentRecorderState = CurrentRecorderState == Relaunching ? Resuming : Starting;
+    }
+}
+
+void IdleStep(const RecorderPorts* ports, const TickTime* tick) {
+    if (!ChooseNextReservation(&ports->Ui, tick->Now)) {
+        ShowStatus(&ports->Ui, NoReservationStatus);
+        return;
+    }
+    ShowCountdown(&ports->Ui, tick->Now);
+    PrepareStep(ports, tick);
+}
+
+}  // namespace
+
+void WriteBackRecording(const UiPort* ui) {
+    void* items = LockTable(&Reservations);
+    if (!items) return;
+    const DWORD id = CurrentReservation.Id;
+    int32_t index = FindRecordById(&Reservations, id);
+    if (index >= 0 && SetRecordResult(&Reservations, index, id, Recording)) {
+        if (index == EditorIndex) {
+            Reservation written;
+            CopyRecord(&written, (const Reservation*)items + index);
+            if (written.Id == id) EditorRecord.KindAndResult = written.KindAndResult;
+        }
+        ui->RefreshRow(ui->Context, index);
+    }
+    UnlockTable(&Reservations);
+}
+
+void WriteBackOutcome(const UiPort* ui, uint32_t result) {
+    void* items = LockTable(&Reservations);
+    if (!items) return;
+    const DWORD id = CurrentReservation.Id;
+    int32_t index = FindRecordById(&Reservations, id);
+    if (index >= 0 && SetRecordResult(&Reservations, index, id, result)) {
+        AdvanceRecord(&Reservations, index, id, nullptr);
+        ui->RefreshRow(ui->Context, index);
+        ui->DeselectRow(ui->Context, index);
+    }
+    UnlockTable(&Reservations);
+}
+
+int RecorderTick(const RecorderPorts* ports) {
+    TickTime tick;
+    ports->Clock.GetLocalTime(ports->Clock.Context, &tick.Local);
+    FILETIME now;
+    tick.Now = SystemTimeToFileTime(&tick.Local, &now) ? FileTimeTicks(now) : 0;
+
+    WatchCaptureApp(ports, &tick);
+
+    switch (CurrentRecorderState.load()) {
+    case Completed:
+        CurrentRecorderState = Idle;
+        IdleStep(ports, &tick);
+        break;
+    case Idle:
+        IdleStep(ports, &tick);
+        break;
+    case Relaunching:
+        PrepareStep(ports, &tick);
+        break;
+    case Starting:
+        WasInterrupted = 0;
+        StartStep(ports, &tick);
+        break;
+    case Resuming:
+        StartStep(ports, &tick);
+        break;
+    case Capturing:
+        CaptureStep(ports, &tick);
+        break;
+    case Ending:
+        StopStep(ports, &tick);
+        break;
+    default:  // Reporting: the watch has done it
+        break;
+    }
+
+    ports->Clock.Sleep(ports->Clock.Context, TickMilliseconds);
+
+    if (StopRequested) {
+        int32_t state = CurrentRecorderState;
+        if (state == Idle || state == Completed) {
+            RecorderThreadId = 0;
+            return 0;
+        }
+        // Wind the recording up first.
+        AbortRequested = 1;
+    }
+    return 1;
+}
+
+void RunRecorder(const RecorderPorts* ports) {
+    while (RecorderTick(ports)) {
+    }
+}
+
+void ResetRecorder(void) {
+    CurrentRecorderState = Idle;
+    StopRequested = 0;
+    AbortRequested = 0;
+    RecorderThreadId = 0;
+    RemainingSeconds = 0;
+    memset(&CurrentReservation, 0, sizeof CurrentReservation);
+    Due = 0;
+    ResetSession();
+    memset(PendingFileName, 0, sizeof PendingFileName);
+    memset(RecordingFileName, 0, sizeof RecordingFileName);
+    memset(StatusText, 0, sizeof StatusText);
+    CaptureAppWindow = nullptr;
+    CaptureAppLayout = 0;
+}

@@ -1,0 +1,41 @@
+// One reservation's dealings with CaptureApp: the watch run on every tick, the
+// camera-link step after a launch, and the start, capture and stop steps.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include "platform/win32.h"
+#include "recorder/ports.h"
+
+// The time taken at the start of a tick: calendar fields for log stamps and
+// date-and-time names, and the same instant in ticks.
+struct TickTime {
+    SYSTEMTIME Local;
+    uint64_t Now;
+};
+
+const size_t CollectedMessagesSize = 16384;
+
+// RecorderThread's private state, kept from tick to tick.
+extern uint64_t InterruptionStart;   // 0 when no interruption is open
+extern uint64_t CaptureStartTime;    // tick time of the latest confirmed record press
+extern char CollectedMessages[CollectedMessagesSize];  // " / text" per box not yet logged
+extern int32_t WasInterrupted;       // the current reservation was interrupted at least once
+extern int32_t CaptureIdle;          // CaptureApp is known not to be recording
+
+// Message-box check, window-gone check, the report in Reporting, and the
+// capture checks in Capturing.
+void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick);
+// Clears a ticked camera-link box after a launch.
+void UncheckCamLinkStep(const RecorderPorts* ports, const TickTime* tick);
+// Starting and Resuming: names the output, presses record and confirms it.
+void StartStep(const RecorderPorts* ports, const TickTime* tick);
+// Capturing: shows the times; at the end or on abort goes on into StopStep.
+void CaptureStep(const RecorderPorts* ports, const TickTime* tick);
+// Presses stop unless CaptureApp is known idle, writes the outcome back, and
+// moves to Reporting (from Capturing) or Completed.
+void StopStep(const RecorderPorts* ports, const TickTime* tick);
+
+void CloseSizeWatch(void);
+// Private session state back to program start (the size watch closed).
+void ResetSession(void);

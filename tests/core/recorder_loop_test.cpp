@@ -1,0 +1,346 @@
+// The recorder's loop: the choice of the next reservation, the countdown and
+// the launch five minutes before, the states from due to the final line, the
+// write-backs by Id, aborts and the end of the thread.
+#include "tests/core/recorder_test_fixture.h"
+
+namespace {
+
+using RecorderLoop = RecorderTest;
+
+TEST_F(RecorderLoop, EmptyTableShowsNoReservationAndLaunchesNothing) {
+    world.RunTicks(3);
+    EXPECT_EQ(std::string(TitlePrefix) + " 予約なし", world.Ui.LastTitle());
+    EXPECT_EQ(3u, world.Ui.Texts(UiSetTitle).size());
+    EXPECT_EQ(0, world.CaptureApp.Launches);
+    EXPECT_EQ(Idle, CurrentRecorderState.load());
+    EXPECT_EQ(0u, CurrentReservation.Id);
+}
+
+// 12:00:00 with a 30 s lead and 60 minutes: launch at the first tick after
+// 11:54:30, Starting at the first tick at or after 11:59:30, the press one tick
+// later, the end at the first tick at or after 13:00:00, then the final line.
+TEST_F(RecorderLoop, LeadLaunchPressAndEndComeAtTheirTicks) {
+    world.Ui.MainWindowVisible = FALSE;
+    ASSERT_EQ(0, Add("news.avi", At(12, 0), 30, 60, Once, 7));
+    world.RunTicks(1);
+    EXPECT_EQ(Title("開始まで 0時間 9分 30秒"), world.Ui.LastTitle());
+    EXPECT_EQ(world.Ui.LastTitle(), world.Ui.Texts(UiSetTrayTip).back());
+
+    ASSERT_TRUE(world.RunUntil([&] { return world.CaptureApp.Launches > 0; }, 1000));
+    const TickTrace& launch = Trace.back();
+    EXPECT_GT(launch.At, Ticks(At(11, 54, 30)));
+    EXPECT_LE(launch.At, Ticks(At(11, 54, 30)) + 5000000);  // the first such tick
+    EXPECT_EQ(Idle, launch.After);
+
+    ASSERT_TRUE(RunUntilState(Starting, 1000));
+    const TickTrace& starting = Trace.back();
+    EXPECT_GE(starting.At, Ticks(At(11, 59, 30)));
+    EXPECT_LT(Trace[Trace.size() - 2].At, Ticks(At(11, 59, 30)));
+    EXPECT_EQ(0, world.CaptureApp.Clicks[SimRecordButton]);
+
+    world.RunTicks(1);
+    EXPECT_EQ(Capturing, CurrentRecorderState.load());
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);
+    EXPECT_EQ((DWORD)(Once | Recording), world.ReadReservation(0).KindAndResult);
+
+    world.RunTicks(1);
+    EXPECT_EQ(0u, world.Ui.LastTitle().find(Title("録画中 0時間 0分 ")));
+    EXPECT_NE(std::string::npos, world.Ui.LastTitle().find(" / 残り 1時間 0分 "));
+    EXPECT_GT(RemainingSeconds.load(), 3600);
+
+    ASSERT_TRUE(RunUntilState(Reporting, 10000));
+    const TickTrace& end = Trace.back();
+    EXPECT_GE(end.At, Ticks(At(13, 0)));
+    EXPECT_LT(Trace[Trace.size() - 2].At, Ticks(At(13, 0)));
+    EXPECT_EQ(Title("録画終了"), world.Ui.LastTitle());
+    EXPECT_EQ(0, RemainingSeconds.load());
+    EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
+    EXPECT_EQ(Ticks(At(12, 0)), Ticks(world.ReadReservation(0).Start));
+
+    world.RunTicks(1);
+    EXPECT_EQ(Idle, CurrentRecorderState.load());  // Completed turned into Idle in the same tick
+    EXPECT_EQ(std::string(TitlePrefix) + " 予約なし", world.Ui.LastTitle());
+
+    std::vector<std::string> lines = world.LogLines();
+    ASSERT_EQ(3u, lines.size());
+    EXPECT_EQ("[2024-05-01 11:54:30] V-Osprin.exe起動", lines[0]);
+    EXPECT_EQ(0u, lines[1].find("[2024-05-01 11:59:3"));
+    EXPECT_EQ(Path("news_000.avi") + " 録画開始", lines[1].substr(22));
+    EXPECT_EQ("[2024-05-01 13:00:00] " + Path("news_000.avi") + " 録画終了", lines[2]);
+
+    EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
+    EXPECT_FALSE(TempDir::Exists(Path("news_000")));
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimStopButton]);
+    EXPECT_EQ((std::vector<int32_t>{1, 0}), world.Ui.Values(UiEnableAbortButton));
+    EXPECT_EQ((std::vector<int32_t>{0, 0}), world.Ui.Values(UiRefreshRow));
+    EXPECT_EQ((std::vector<int32_t>{0}), world.Ui.Values(UiDeselectRow));
+}
+
+TEST_F(RecorderLoop, StartUpInsideTheWindowRecordsTheTimeLeft) {
+    SequenceNaming = 0;
+    ASSERT_EQ(0, Add("news.avi", At(11, 45), 0, 10, Once));
+    world.RunTicks(1);
+    EXPECT_EQ(Title("開始まで - 0時間 5分 0秒"), world.Ui.LastTitle());
+    EXPECT_EQ(Starting, CurrentRecorderState.load());
+    EXPECT_EQ(1, world.CaptureApp.Launches);
+
+    ASSERT_TRUE(RunThroughReport(2000));
+    int countdownsPast = 0;
+    for (const std::string& title : world.Ui.Texts(UiSetTitle))
+        countdownsPast += title.find("開始まで - ") != std::string::npos;
+    EXPECT_EQ(1, countdownsPast);
+    // The press came in the second tick, at 11:50:00.7: the name carries its second.
+    std::vector<std::string> texts = world.LogTexts();
+    ASSERT_EQ(3u, texts.size());
+    EXPECT_EQ(Path("news_20240501-115000.avi") + " 録画開始", texts[1]);
+    EXPECT_EQ(Path("news_20240501-115000.avi") + " 録画終了", texts[2]);
+    EXPECT_TRUE(TempDir::Exists(Path("news_20240501-115000.avi")));
+    EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
+}
+
+TEST_F(RecorderLoop, DailyFoundPastItsEndIsMissedAdvancedAndChosenNextTick) {
+    ASSERT_EQ(0, Add("daily.avi", LocalTime(2024, 4, 28, 10, 0), 0, 30, Daily | Finished));
+    world.RunTicks(1);
+    Reservation r = world.ReadReservation(0);
+    EXPECT_EQ((DWORD)(Daily | Missed), r.KindAndResult);
+    EXPECT_EQ(Ticks(LocalTime(2024, 5, 2, 10, 0)), Ticks(r.Start));
+    EXPECT_EQ((std::vector<int32_t>{0}), world.Ui.Values(UiRefreshRow));
+    EXPECT_EQ(std::string(TitlePrefix) + " 予約なし", world.Ui.LastTitle());
+
+    world.RunTicks(1);
+    EXPECT_EQ(Title("開始まで 22時間 9分 59秒", "daily.avi"), world.Ui.LastTitle());
+    EXPECT_EQ((DWORD)(Daily | Missed), world.ReadReservation(0).KindAndResult);
+    EXPECT_EQ(1u, world.Ui.Values(UiRefreshRow).size());
+}
+
+// Which record the choice takes, one tick each.
+struct ChoiceCase {
+    const char* Name;
+    DWORD KindA, KindB;  // two records of one hour, A at 12:30 and B at StartB
+    WORD HourB, MinuteB;
+    DWORD ChosenId;      // 0: none
+};
+
+class RecorderChoice : public RecorderTest, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(RecorderChoice, TakesTheEarliestPendingRecord) {
+    const ChoiceCase& c = GetParam();
+    Add("a.avi", At(12, 30), 0, 60, c.KindA, 1);
+    Add("b.avi", At(c.HourB, c.MinuteB), 0, 60, c.KindB, 2);
+    world.RunTicks(1);
+    EXPECT_EQ(c.ChosenId, CurrentReservation.Id);
+    if (!c.ChosenId) {
+        EXPECT_EQ('\0', CurrentReservation.FileName[0]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecorderChoice,
+    ::testing::Values(ChoiceCase{"EqualStartsLowerIndexWins", Once, Once, 12, 30, 1},
+                      ChoiceCase{"EarlierStartWins", Daily, Weekend, 12, 10, 2},
+                      ChoiceCase{"DisabledIsSkipped", Once, Disabled, 12, 0, 1},
+                      ChoiceCase{"OnceWithAResultIsSettled", Once, Once | Stopped, 12, 0, 1},
+                      ChoiceCase{"RepeatingWithAResultIsChosen", Once, Monday | Finished, 12, 0, 2},
+                      ChoiceCase{"NothingPending", Disabled, Once | Missed, 12, 0, 0}),
+    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.Name); });
+
+// Records that can never move on: a kind above 13 and a Start the calendar
+// cannot hold. Missed once, never stepped, never chosen, and the choice ends.
+TEST_F(RecorderLoop, RecordsThatCannotAdvanceAreMissedOnceAndSettled) {
+    Add("odd.avi", LocalTime(2024, 4, 1, 10, 0), 0, 30, 14, 1);
+    Reservation huge = MakeRecord(Path("huge.avi"), TicksFileTime(~0ull - 10 * TicksPerMinute), 0, 30, Daily, 2);
+    world.AddReservation(huge);  // its end wraps round to a past instant
+    Add("later.avi", At(12, 0), 0, 30, (DWORD)0x10000 | Daily, 3);  // high kind bits: unknown, but ahead
+    world.RunTicks(3);
+    EXPECT_EQ((DWORD)(14 | Missed), world.ReadReservation(0).KindAndResult);
+    EXPECT_EQ(Ticks(LocalTime(2024, 4, 1, 10, 0)), Ticks(world.ReadReservation(0).Start));
+    EXPECT_EQ((DWORD)(Daily | Missed), world.ReadReservation(1).KindAndResult);
+    EXPECT_EQ(Ticks(huge.Start), Ticks(world.ReadReservation(1).Start));
+    EXPECT_EQ((std::vector<int32_t>{0, 1}), world.Ui.Values(UiRefreshRow));  // first tick only
+    EXPECT_EQ(3u, CurrentReservation.Id);  // an unknown kind still ahead is recorded once
+}
+
+TEST_F(RecorderLoop, StopRequestedInIdleEndsAfterTheSleep) {
+    RecorderThreadId = 1234;
+    StopRequested = 1;
+    uint64_t before = world.Clock.ElapsedMs();
+    RunRecorder(&world.Ports);
+    EXPECT_EQ(0u, RecorderThreadId.load());
+    EXPECT_EQ(500u, world.Clock.ElapsedMs() - before);
+    EXPECT_EQ(0, AbortRequested.load());
+}
+
+// Stop during a capture: the next tick presses stop and writes Stopped, the
+// one after logs the final line and does the Idle step, and the thread ends.
+TEST_F(RecorderLoop, StopRequestedDuringCaptureWindsUpThenEnds) {
+    BeginCapture();
+    RecorderThreadId = 1234;
+    StopRequested = 1;
+    world.RunTicks(1);
+    EXPECT_EQ(1, Trace.back().Result);
+    EXPECT_EQ(1, AbortRequested.load());
+    world.RunTicks(1);
+    EXPECT_EQ(Reporting, CurrentRecorderState.load());
+    EXPECT_EQ(Title("録画中止"), world.Ui.LastTitle());
+    EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(0).KindAndResult);
+    world.RunTicks(1);
+    EXPECT_EQ(0, Trace.back().Result);
+    EXPECT_EQ(0u, RecorderThreadId.load());
+    EXPECT_EQ(Path("news_000.avi") + " 録画中止", world.LogTexts().back());
+    EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
+}
+
+// CaptureApp gone for good while the program exits: the recording is wound up
+// without it and the thread ends instead of relaunching for ever.
+TEST_F(RecorderLoop, StopRequestedWhileRelaunchKeepsFailingEndsTheThread) {
+    BeginCapture();
+    world.Model.Config.LaunchFailures = -1;
+    VanishModel(&world.Model);
+    world.RunTicks(1);
+    ASSERT_EQ(Relaunching, CurrentRecorderState.load());
+    RecorderThreadId = 1234;
+    StopRequested = 1;
+    world.RunTicks(1);  // fails again; the sleep's end sees the request
+    ASSERT_TRUE(world.RunUntil([&] { return Trace.back().Result == 0; }, 5));
+    EXPECT_EQ(0u, RecorderThreadId.load());
+    EXPECT_EQ(Completed, CurrentRecorderState.load());
+    EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(0).KindAndResult);
+    std::vector<std::string> texts = world.LogTexts();
+    EXPECT_EQ(Path("news_000.avi") + " 録画中止", texts.back());
+    EXPECT_EQ("V-Osprin.exe起動失敗", texts[texts.size() - 2]);
+    EXPECT_EQ(0, world.Ui.Values(UiEnableAbortButton).back());
+    EXPECT_EQ(1, world.Ui.Values(UiEnableEditorFields).back());
+    EXPECT_EQ(0, world.CaptureApp.ClickMisses);  // no stop pressed into nothing
+}
+
+TEST_F(RecorderLoop, AbortInStartingBeforeAnyPressIsConfirmed) {
+    world.Model.Config.RecordDelayMs = -1;  // the press is never confirmed
+    ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 10, Once));
+    world.RunTicks(2);
+    ASSERT_EQ(Starting, CurrentRecorderState.load());
+    ASSERT_EQ(1, CaptureIdle);
+    AbortRequested = 1;
+    world.RunTicks(1);
+    EXPECT_EQ(Ending, CurrentRecorderState.load());
+    world.RunTicks(1);
+    EXPECT_EQ(Completed, CurrentRecorderState.load());
+    EXPECT_EQ(0, world.CaptureApp.Clicks[SimStopButton]);  // known idle: nothing to stop
+    EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(0).KindAndResult);
+    EXPECT_EQ(Title("録画中止"), world.Ui.LastTitle());
+    EXPECT_EQ((std::vector<std::string>{"V-Osprin.exe起動"}), world.LogTexts());
+}
+
+// An abort during the 10-second confirmation wait ends the wait at once.
+TEST_F(RecorderLoop, AbortDuringTheConfirmationWaitEndsIt) {
+    world.Model.Config.RecordDelayMs = -1;
+    ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 10, Once));
+    world.RunTicks(1);
+    HookSleeps([&](DWORD ms) {
+        if (ms == 100 && world.CaptureApp.Clicks[SimRecordButton] > 0) AbortRequested = 1;
+    });
+    uint64_t before = world.Clock.ElapsedMs();
+    world.RunTicks(1);
+    EXPECT_LT(world.Clock.ElapsedMs() - before, 1000u);
+    EXPECT_EQ(Starting, CurrentRecorderState.load());
+    EXPECT_EQ(0, CaptureIdle);
+    world.RunTicks(2);
+    EXPECT_EQ(Completed, CurrentRecorderState.load());
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimStopButton]);  // not known idle: stop is pressed
+    EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(0).KindAndResult);
+}
+
+TEST_F(RecorderLoop, AbortDuringCaptureStopsAndReports) {
+    BeginCapture();
+    world.RunTicks(10);
+    AbortRequested = 1;
+    world.RunTicks(1);
+    EXPECT_EQ(Reporting, CurrentRecorderState.load());
+    EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(0).KindAndResult);
+    world.RunTicks(1);
+    EXPECT_EQ(Idle, CurrentRecorderState.load());
+    EXPECT_EQ((std::vector<std::string>{"V-Osprin.exe起動", Path("news_000.avi") + " 録画開始",
+                                        Path("news_000.avi") + " 録画中止"}),
+              world.LogTexts());
+    EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
+}
+
+// An abort while CaptureApp is being relaunched is cleared when it runs again.
+TEST_F(RecorderLoop, AbortWhileRelaunchingIsClearedAndTheRecordingResumes) {
+    BeginCapture();
+    world.Model.Config.LaunchFailures = 2;
+    VanishModel(&world.Model);
+    world.RunTicks(1);
+    ASSERT_EQ(Relaunching, CurrentRecorderState.load());
+    AbortRequested = 1;
+    ASSERT_TRUE(RunUntilState(Capturing, 10));
+    EXPECT_EQ(0, AbortRequested.load());
+    ASSERT_TRUE(RunThroughReport(3000));
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
+    EXPECT_EQ(2, Count(world.LogTexts(), "V-Osprin.exe起動失敗"));
+}
+
+TEST_F(RecorderLoop, LengthChangedMidCaptureMovesTheEnd) {
+    BeginCapture(60);
+    world.RunTicks(4);
+    CurrentReservation.LengthMinutes = 1;  // the editor's Change for the running reservation
+    world.RunTicks(1);
+    EXPECT_EQ(Reporting, CurrentRecorderState.load());  // 11:49 + 1 minute has passed
+    EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
+}
+
+// The write-backs find the record by its Id wherever it has moved, and write
+// nothing once it has gone; the recording runs to its end either way.
+class RecorderWriteBack : public RecorderTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RecorderWriteBack, FollowsTheIdOrWritesNothing) {
+    const bool deleted = GetParam();
+    BeginCapture(2);
+    if (deleted) {
+        ASSERT_TRUE(RemoveRecord(&Reservations, 0, nullptr));
+    } else {
+        Reservation other = MakeRecord(Path("other.avi"), At(20, 0), 0, 10, Once, 99);
+        ASSERT_TRUE(InsertRecord(&Reservations, &other, 0));
+    }
+    size_t effects = world.Ui.Effects.size();
+    ASSERT_TRUE(RunUntilState(Reporting, 300));
+    std::vector<int32_t> rows;
+    for (size_t i = effects; i < world.Ui.Effects.size(); ++i)
+        if (world.Ui.Effects[i].Kind == UiRefreshRow || world.Ui.Effects[i].Kind == UiDeselectRow)
+            rows.push_back(world.Ui.Effects[i].Value);
+    if (deleted) {
+        EXPECT_TRUE(rows.empty());
+        EXPECT_EQ(0, world.ReservationCount());
+    } else {
+        EXPECT_EQ((std::vector<int32_t>{1, 1}), rows);
+        EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(1).KindAndResult);
+        EXPECT_EQ((DWORD)Once, world.ReadReservation(0).KindAndResult);
+    }
+    world.RunTicks(1);
+    EXPECT_EQ(Path("news_000.avi") + " 録画終了", world.LogTexts().back());
+    EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderWriteBack, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Deleted" : "MovedByAnInsert");
+                         });
+
+// The Recording write-back reaches the editor's copy of the same record.
+TEST_F(RecorderLoop, RecordingWriteBackUpdatesTheEditorAndLocksItsFields) {
+    EditorIndex = 0;
+    EditorRecord = MakeRecord(Path("news.avi"), At(11, 49), 0, 10, Once, 1);
+    BeginCapture();
+    EXPECT_EQ((DWORD)(Once | Recording), EditorRecord.KindAndResult);
+    EXPECT_EQ((std::vector<int32_t>{0}), world.Ui.Values(UiEnableEditorFields));
+}
+
+// A repeating reservation moves on to its next occurrence when it ends.
+TEST_F(RecorderLoop, RepeatingReservationAdvancesAfterItsRecording) {
+    ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 2, MondayToFriday));  // a Wednesday
+    ASSERT_TRUE(RunThroughReport(500));
+    Reservation r = world.ReadReservation(0);
+    EXPECT_EQ((DWORD)(MondayToFriday | Finished), r.KindAndResult);
+    EXPECT_EQ(Ticks(LocalTime(2024, 5, 2, 11, 49)), Ticks(r.Start));
+}
+
+}  // namespace

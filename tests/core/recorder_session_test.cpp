@@ -1,0 +1,290 @@
+// The recording session against the simulated CaptureApp: message boxes,
+// CaptureApp stopping, losing the device or vanishing, the size watch, the
+// camera-link step, both control layouts, output names and long log lines.
+#include "platform/text.h"
+#include "platform/win32.h"
+#include "tests/core/recorder_test_fixture.h"
+
+namespace {
+
+using RecorderSession = RecorderTest;
+
+// A reservation due within five minutes: the first tick launches CaptureApp.
+void LaunchForSoonReservation(RecorderScenario& world) {
+    world.AddReservation(MakeRecord(world.File("news.avi"), At(11, 54), 0, 10, Once, 1));
+    world.RunTicks(1);
+    ASSERT_TRUE(world.Model.Running);
+}
+
+TEST_F(RecorderSession, MessageBoxWhileIdleIsLoggedAtOnceAndClosed) {
+    LaunchForSoonReservation(world);
+    ShowModelMessage(&world.Model, "空き容量が\r\n少なくなっています");
+    world.RunTicks(1);
+    EXPECT_EQ("メッセージ / 空き容量が  少なくなっています", world.LogTexts().back());
+    EXPECT_EQ(nullptr, ModelFrontBox(&world.Model));
+    EXPECT_EQ(1, world.CaptureApp.CloseRequests);
+    EXPECT_EQ(Idle, CurrentRecorderState.load());
+    world.RunTicks(1);
+    EXPECT_EQ(2u, world.LogTexts().size());  // logged once, collection emptied
+}
+
+// CaptureApp reports a problem and stops: the recording restarts into a new
+// file, and the restart logs the cut-off file, the gap and the text.
+TEST_F(RecorderSession, MessageBoxDuringCaptureRestartsIntoANewFile) {
+    BeginCapture(2);
+    world.RunTicks(3);
+    StopRecordingBySelf(&world.Model);
+    ShowModelMessage(&world.Model, "書き込みエラー");
+    world.RunTicks(1);
+    EXPECT_EQ(Capturing, CurrentRecorderState.load());
+    ASSERT_TRUE(RunThroughReport(300));
+    EXPECT_EQ((std::vector<std::string>{"V-Osprin.exe起動", Path("news_000.avi") + " 録画開始",
+                                        Path("news_000.avi") + " 録画中断 0.3秒間 / 書き込みエラー",
+                                        Path("news_001.avi") + " 録画再開", Path("news_001.avi") + " 録画終了"}),
+              world.LogTexts());
+    EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
+    EXPECT_TRUE(TempDir::Exists(Path("news_001.avi")));
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
+}
+
+// Two boxes with the same text while the restart cannot be made: collected
+// once, logged at once from Resuming, which closes the interruption, so the
+// end in Resuming writes no final line.
+TEST_F(RecorderSession, RepeatedBoxIsCollectedOnceAndClosesTheInterruption) {
+    BeginCapture(2);
+    StopRecordingBySelf(&world.Model);
+    LoseDevice(&world.Model);
+    ShowModelMessage(&world.Model, "デバイスエラー");
+    ShowModelMessage(&world.Model, "デバイスエラー");
+    world.RunTicks(1);
+    EXPECT_EQ(Resuming, CurrentRecorderState.load());
+    EXPECT_EQ(1, CaptureIdle);
+    world.RunTicks(1);
+    EXPECT_EQ("メッセージ / デバイスエラー", world.LogTexts().back());
+    EXPECT_EQ(0u, world.Ui.LastTitle().find(Title("DV機器未接続 / 残り 0時間 0分 ")));
+    ASSERT_TRUE(world.RunUntil([&] { return CurrentRecorderState == Completed; }, 50));
+    EXPECT_EQ(Ending, Trace.back().Before);
+    EXPECT_EQ(0, world.CaptureApp.Clicks[SimStopButton]);  // CaptureApp known idle
+    EXPECT_EQ("メッセージ / デバイスエラー", world.LogTexts().back());
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
+}
+
+TEST_F(RecorderSession, BoxInTheTickAfterTheStopEndsTheFinalLine) {
+    BeginCapture(2);
+    ASSERT_TRUE(RunUntilState(Reporting, 300));
+    ShowModelMessage(&world.Model, "録画ファイルを閉じました");
+    world.RunTicks(1);
+    EXPECT_EQ(Path("news_000.avi") + " 録画終了 / 録画ファイルを閉じました", world.LogTexts().back());
+    EXPECT_EQ(Idle, CurrentRecorderState.load());
+}
+
+TEST_F(RecorderSession, RecordButtonEnabledAgainRestarts) {
+    BeginCapture(2);
+    world.RunTicks(2);
+    StopRecordingBySelf(&world.Model);
+    world.RunTicks(1);
+    EXPECT_EQ(Capturing, CurrentRecorderState.load());
+    std::vector<std::string> texts = world.LogTexts();
+    ASSERT_EQ(5u, texts.size());
+    EXPECT_EQ("録画が停止されました", texts[2]);
+    EXPECT_EQ(Path("news_000.avi") + " 録画中断 0.1秒間", texts[3]);
+    EXPECT_EQ(Path("news_001.avi") + " 録画再開", texts[4]);
+    // The restart was made while CaptureApp was known idle.
+    std::vector<std::string> titles = world.Ui.Texts(UiSetTitle);
+    EXPECT_EQ(0u, titles.back().find(Title("DV機器未接続 / 残り 0時間 0分 ")));
+}
+
+// A status box that cannot be found counts as showing a device; found and
+// empty, it is a loss: stop is pressed and the recording restarts once the
+// device answers again.
+TEST_F(RecorderSession, EmptyStatusBoxIsALostDevice) {
+    BeginCapture(3);
+    HideModelControl(&world.Model, SimStatusBox1, TRUE);
+    world.RunTicks(3);
+    EXPECT_EQ(Capturing, CurrentRecorderState.load());
+    LoseDevice(&world.Model);
+    world.RunTicks(1);
+    EXPECT_EQ(Resuming, CurrentRecorderState.load());
+    EXPECT_EQ(1, Count(world.LogTexts(), "DV機器が切断されました"));
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimStopButton]);
+    RestoreDevice(&world.Model);
+    ASSERT_TRUE(RunUntilState(Capturing, 5));
+    std::vector<std::string> texts = world.LogTexts();
+    EXPECT_EQ(Path("news_001.avi") + " 録画再開", texts.back());
+    EXPECT_EQ(0u, texts[texts.size() - 2].find(Path("news_000.avi") + " 録画中断 "));
+    ASSERT_TRUE(RunThroughReport(500));
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
+    EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
+    EXPECT_TRUE(TempDir::Exists(Path("news_001.avi")));
+}
+
+// With TrackFileSize a file that stops growing across a sample is a lost
+// device; without it nothing is noticed.
+class RecorderSizeWatch : public RecorderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RecorderSizeWatch, FileThatStopsGrowing) {
+    const int track = GetParam();
+    TrackFileSize = track;
+    BeginCapture(3);
+    world.RunTicks(25);  // growing: samples pass
+    EXPECT_EQ(0, Count(world.LogTexts(), "DV機器が切断されました"));
+    world.Model.Config.BytesPerSecond = 0;
+    world.RunTicks(25);
+    EXPECT_EQ(track, Count(world.LogTexts(), "DV機器が切断されました"));
+    EXPECT_EQ(track, world.CaptureApp.Clicks[SimStopButton]);
+    world.Model.Config.BytesPerSecond = 100;
+    ASSERT_TRUE(RunThroughReport(500));
+    EXPECT_EQ((DWORD)(Once | (track ? Interrupted : Finished)), world.ReadReservation(0).KindAndResult);
+    EXPECT_EQ(track != 0, TempDir::Exists(Path("news_001.avi")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderSizeWatch, ::testing::Values(0, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param ? "Tracked" : "NotTracked");
+                         });
+
+// CaptureApp closed during a capture: its short-named file is moved to the
+// full name, CaptureApp is started again and the recording resumes.
+TEST_F(RecorderSession, VanishedCaptureAppIsRelaunchedAndItsFileRepaired) {
+    BeginCapture(2);
+    world.RunTicks(4);
+    VanishModel(&world.Model);
+    ASSERT_TRUE(TempDir::Exists(Path("news_000")));
+    world.RunTicks(1);
+    EXPECT_EQ(Resuming, CurrentRecorderState.load());
+    EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
+    EXPECT_FALSE(TempDir::Exists(Path("news_000")));
+    world.RunTicks(1);
+    EXPECT_EQ(Capturing, CurrentRecorderState.load());
+    ASSERT_TRUE(RunThroughReport(300));
+    EXPECT_EQ((std::vector<std::string>{"V-Osprin.exe起動", Path("news_000.avi") + " 録画開始",
+                                        "V-Osprin.exeが終了されました", "V-Osprin.exe起動",
+                                        Path("news_000.avi") + " 録画中断 0.8秒間", Path("news_001.avi") + " 録画再開",
+                                        Path("news_001.avi") + " 録画終了"}),
+              world.LogTexts());
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
+    EXPECT_EQ((std::vector<int32_t>{1, 1, 0}), world.Ui.Values(UiEnableAbortButton));
+}
+
+// A press that is never confirmed, or a record button that cannot be clicked:
+// a new attempt on every tick until the end, then Idle with nothing written,
+// and the next choice marks the reservation Missed.
+struct UnconfirmedCase {
+    const char* Name;
+    bool HideButton;
+    int FailureLines;  // "録画ボタンを押せません"
+    bool DeviceMissingShown;
+};
+
+class RecorderUnconfirmed : public RecorderTest, public ::testing::WithParamInterface<UnconfirmedCase> {};
+
+TEST_P(RecorderUnconfirmed, RetriesUntilTheEndThenMisses) {
+    const UnconfirmedCase& c = GetParam();
+    world.Model.Config.RecordDelayMs = -1;
+    ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 2, Once));
+    world.RunTicks(1);
+    if (c.HideButton) HideModelControl(&world.Model, SimRecordButton, TRUE);
+    ASSERT_TRUE(RunUntilState(Idle, 400));
+    EXPECT_EQ(Starting, Trace.back().Before);
+    EXPECT_EQ((DWORD)Once, world.ReadReservation(0).KindAndResult);
+    world.RunTicks(1);
+    EXPECT_EQ((DWORD)(Once | Missed), world.ReadReservation(0).KindAndResult);
+
+    int attempts = (int)world.CaptureApp.TextsEntered.size();
+    EXPECT_GE(attempts, 3);
+    std::vector<std::string> texts = world.LogTexts();
+    int failures = Count(texts, "録画ボタンを押せません");
+    EXPECT_EQ(c.FailureLines ? attempts : 0, failures);
+    EXPECT_EQ(1 + failures, (int)texts.size());
+    bool missingShown = false;
+    for (const std::string& title : world.Ui.Texts(UiSetTitle))
+        missingShown |= title.find(Title("DV機器未接続 / 残り 0時間 ")) == 0;
+    EXPECT_EQ(c.DeviceMissingShown, missingShown);
+    // Every attempt got a name of its own choosing; none was recorded.
+    EXPECT_EQ(Path("news_000.avi"), world.CaptureApp.TextsEntered.back());
+    EXPECT_EQ(0, world.Model.RecordingsStarted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderUnconfirmed,
+                         ::testing::Values(UnconfirmedCase{"NeverConfirmed", false, 0, true},
+                                           UnconfirmedCase{"ButtonCannotBeClicked", true, 1, false}),
+                         [](const ::testing::TestParamInfo<UnconfirmedCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+struct CamLinkCase {
+    const char* Name;
+    BOOL Ticked;
+    BOOL Hidden;
+    int Clicks;
+    int FailureLines;
+    BOOL TickedAfter;
+};
+
+class RecorderCamLink : public RecorderTest, public ::testing::WithParamInterface<CamLinkCase> {};
+
+TEST_P(RecorderCamLink, ClearedOnceAfterTheLaunch) {
+    const CamLinkCase& c = GetParam();
+    UncheckCamLink = 1;
+    world.Model.Config.CamLinkTicked = c.Ticked;
+    if (c.Hidden) world.Model.Config.HiddenControls = 1u << SimCamLinkCheckBox;
+    LaunchForSoonReservation(world);
+    world.RunTicks(2);
+    EXPECT_EQ(c.Clicks, world.CaptureApp.Clicks[SimCamLinkCheckBox]);
+    EXPECT_EQ(c.FailureLines, Count(world.LogTexts(), "DVカム連動のチェックを外せません"));
+    EXPECT_EQ(c.TickedAfter, world.Model.CamLinkTicked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderCamLink,
+                         ::testing::Values(CamLinkCase{"Ticked", TRUE, FALSE, 1, 0, FALSE},
+                                           CamLinkCase{"Unticked", FALSE, FALSE, 0, 0, FALSE},
+                                           CamLinkCase{"NotFound", TRUE, TRUE, 0, 1, TRUE}),
+                         [](const ::testing::TestParamInfo<CamLinkCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+// Both control layouts, chosen by CaptureApp's file version.
+class RecorderLayout : public RecorderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RecorderLayout, RecordsAndStopsWithTheLayoutsIds) {
+    world.Model.Config.Layout = GetParam();
+    world.Model.Config.FileVersionMajor = GetParam() ? 3 : 2;
+    BeginCapture(2);
+    EXPECT_EQ(GetParam(), CaptureAppLayout);
+    ASSERT_TRUE(RunThroughReport(300));
+    EXPECT_EQ(0, world.CaptureApp.ClickMisses);
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimStopButton]);
+    EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
+    EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderLayout, ::testing::Values(0, 1));
+
+TEST_F(RecorderSession, SequenceNamingSkipsNamesTakenOnDisk) {
+    TempDir::WriteAll(Path("news_000.avi"), "x");
+    TempDir::WriteAll(Path("news_001"), "x");
+    BeginCapture(2);
+    EXPECT_EQ(Path("news_002.avi") + " 録画開始", world.LogTexts().back());
+}
+
+// Collected texts can be far longer than a log line: the line is cut to the
+// 1024-byte work text on a character boundary, and a full collection takes no
+// more texts.
+TEST_F(RecorderSession, LongCollectedMessagesAreCutOnACharacterBoundary) {
+    LaunchForSoonReservation(world);
+    std::string collected = " / x";
+    while (collected.size() + 2 < CollectedMessagesSize - 100) collected += "あ";
+    CopyText(CollectedMessages, CollectedMessagesSize, collected.c_str());
+    ShowModelMessage(&world.Model, std::string(1000, 'z').c_str());
+    world.RunTicks(1);
+    std::string text = world.LogTexts().back();
+    EXPECT_EQ(1022u, text.size());  // "メッセージ / x" is 14 bytes, then whole "あ"s
+    EXPECT_EQ(0u, text.find("メッセージ / xあ"));
+    EXPECT_EQ(std::string::npos, text.find('z'));
+    size_t at = 0;
+    while (at < text.size()) at += IsDBCSLeadByte((BYTE)text[at]) ? 2 : 1;
+    EXPECT_EQ(text.size(), at);  // no half character at the end
+    EXPECT_EQ('\0', CollectedMessages[0]);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The recorder's tests: RecorderTick plugged into the scenario world, a trace of
+// every tick (its time and the state before and after), and short-hands for
+// the reservations and the expected log texts.
+#pragma once
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "recorder/capture_app_state.h"
+#include "recorder/output_naming.h"
+#include "recorder/recorder_loop.h"
+#include "recorder/recorder_state.h"
+#include "recorder/recording_session.h"
+#include "recorder/status_line.h"
+#include "reservations/reservation.h"
+#include "reservations/reservation_table.h"
+#include "settings/options.h"
+#include "tests/fakes/recorder_scenario.h"
+#include "tests/support/records.h"
+
+// 2024-05-01, the scenario clock's day; it starts at 11:50:00.000.
+inline FILETIME At(WORD hour, WORD minute, WORD second = 0) { return LocalTime(2024, 5, 1, hour, minute, second); }
+inline uint64_t Ticks(FILETIME time) { return FileTimeTicks(time); }
+
+inline const char TitlePrefix[] = "Velmor Osprin Recorder / ";
+
+class RecorderTest : public ::testing::Test {
+protected:
+    struct TickTrace {
+        uint64_t At;  // the clock when the tick began
+        int32_t Before;
+        int32_t After;
+        int Result;
+    };
+
+    RecorderTest() {
+        ResetRecorder();
+        SequenceNaming = 1;  // predictable names unless a test says otherwise
+        world.Model.Config.BytesPerSecond = 100;
+        world.Tick = [this] { TickOnce(); };
+    }
+    ~RecorderTest() override { ResetRecorder(); }  // closes the size watch before the folder goes
+
+    void TickOnce() {
+        TickTrace trace{Ticks(world.Clock.Now()), CurrentRecorderState.load(), 0, 0};
+        trace.Result = RecorderTick(&world.Ports);
+        trace.After = CurrentRecorderState;
+        Trace.push_back(trace);
+    }
+
+    int32_t Add(const std::string& name, FILETIME start, WORD lead, WORD length, DWORD kind, DWORD id = 1) {
+        return world.AddReservation(MakeRecord(world.File(name), start, lead, length, kind, id));
+    }
+    std::string Path(const std::string& name) const { return world.File(name); }
+
+    bool RunUntilState(int32_t state, int maxTicks) {
+        return world.RunUntil([&] { return CurrentRecorderState == state; }, maxTicks);
+    }
+
+    // A Once reservation of news.avi that began a minute before the clock, so
+    // that the first tick launches CaptureApp and the second one records.
+    void BeginCapture(WORD lengthMinutes = 10) {
+        ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, lengthMinutes, Once));
+        world.RunTicks(2);
+        ASSERT_EQ(Capturing, CurrentRecorderState.load()) << world.Ui.Describe();
+    }
+
+    // Through the stop step to the final line, which the tick after writes
+    // (that tick also turns Completed into Idle).
+    bool RunThroughReport(int maxTicks) {
+        if (!RunUntilState(Reporting, maxTicks)) return false;
+        world.RunTicks(1);
+        return CurrentRecorderState == Idle;
+    }
+
+    // The first traced tick (its index) that left the state in state, or -1.
+    int FirstTickInto(int32_t state) const {
+        for (size_t i = 0; i < Trace.size(); ++i)
+            if (Trace[i].After == state && Trace[i].Before != state) return (int)i;
+        return -1;
+    }
+
+    int32_t Result(int32_t index = 0) const { return world.ReadReservation(index).KindAndResult & ResultMask; }
+
+    int Count(const std::vector<std::string>& texts, const std::string& text) const {
+        int n = 0;
+        for (const std::string& t : texts) n += t == text;
+        return n;
+    }
+
+    std::string Title(const std::string& status, const std::string& templ = "news.avi") const {
+        return TitlePrefix + templ + " " + status;
+    }
+
+    // Sleeps through the port call hook(ms) after the simulated clock has moved.
+    void HookSleeps(std::function<void(DWORD)> hook) {
+        sleepHook = hook;
+        world.Ports.Clock.Context = this;
+        world.Ports.Clock.GetLocalTime = [](void* c, SYSTEMTIME* now) { ((RecorderTest*)c)->world.Clock.LocalTime(now); };
+        world.Ports.Clock.GetTickCount = [](void* c) { return ((RecorderTest*)c)->world.Clock.Ticks(); };
+        world.Ports.Clock.Sleep = [](void* c, DWORD ms) {
+            RecorderTest* test = (RecorderTest*)c;
+            test->world.Clock.Sleep(ms);
+            if (test->sleepHook) test->sleepHook(ms);
+        };
+    }
+
+    RecorderScenario world;
+    std::vector<TickTrace> Trace;
+
+private:
+    std::function<void(DWORD)> sleepHook;
+};
