@@ -128,6 +128,9 @@ void RepairBeforeStart(const ClockPort* clock, const SYSTEMTIME* now) {
     while (clock->GetTickCount(clock->Context) - since < RenameRetryMilliseconds) {
         if (MoveFileA(shortName, PendingFileName)) return;
         clock->Sleep(clock->Context, RenameRetrySleep);
+        // The capture application may have been naming the file itself (it
+        // does so after a stop press): then there is nothing left to repair.
+        if (NameExists(PendingFileName) || !NameExists(shortName)) return;
     }
     char line[1024];
     snprintf(line, sizeof line, "ファイル名変更に失敗(%s->%s)", shortName, PendingFileName);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ void MakeFolder(const std::string& path) {
 struct FakeClock {
     DWORD ticks = 0xFFFFF000u;
     std::vector<DWORD> sleeps;
+    std::function<void()> onSleep;  // what the rest of the world does meanwhile
     ClockPort Port() {
         ClockPort port = {};
         port.Context = this;
@@ -67,6 +69,7 @@ struct FakeClock {
             FakeClock* clock = (FakeClock*)context;
             clock->sleeps.push_back(ms);
             clock->ticks += ms;
+            if (clock->onSleep) clock->onSleep();
         };
         port.GetTickCount = [](void* context) { return ((FakeClock*)context)->ticks; };
         return port;
@@ -341,6 +344,30 @@ TEST_F(OutputNaming, RepairBeforeStartRetriesForFiveSecondsThenLogs) {
     // The search goes on past the short name that stayed.
     EXPECT_EQ(dir.File("news_001.avi"), Choose(dir.File("news.avi")));
     CloseHandle(held);
+}
+
+// After a stop press the capture application may still be renaming the file
+// while the repair looks at it: once it has, the repair is done.
+TEST_F(OutputNaming, RepairBeforeStartStopsWhenTheNameWasGivenMeanwhile) {
+    const std::string shortName = dir.File("news_000");
+    const std::string fullName = dir.File("news_000.avi");
+    Touch(shortName);
+    HANDLE held = CreateFileA(shortName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    clock.onSleep = [&] {
+        if (held == INVALID_HANDLE_VALUE) return;
+        CloseHandle(held);
+        held = INVALID_HANDLE_VALUE;
+        ASSERT_TRUE(MoveFileA(shortName.c_str(), fullName.c_str()));
+    };
+    SetName(PendingFileName, fullName);
+    ClockPort port = clock.Port();
+    RepairBeforeStart(&port, &tick);
+
+    EXPECT_EQ(std::vector<DWORD>(1, 100), clock.sleeps);
+    EXPECT_TRUE(Exists(fullName));
+    EXPECT_EQ("", Log());
 }
 
 TEST_F(OutputNaming, RepairAfterVanishMovesTheRecording) {

@@ -112,6 +112,8 @@ TEST_F(RecorderSession, EmptyStatusBoxIsALostDevice) {
     std::vector<std::string> texts = world.LogTexts();
     EXPECT_EQ(Path("news_001.avi") + " 録画再開", texts.back());
     EXPECT_EQ(0u, texts[texts.size() - 2].find(Path("news_000.avi") + " 録画中断 "));
+    // The stop press made CaptureApp name news_000.avi itself: no failed repair.
+    for (const std::string& text : texts) EXPECT_EQ(std::string::npos, text.find("ファイル名変更に失敗")) << text;
     ASSERT_TRUE(RunThroughReport(500));
     EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
     EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
