@@ -213,6 +213,107 @@ TEST_F(RecorderLoop, StopRequestedWhileRelaunchKeepsFailingEndsTheThread) {
     EXPECT_EQ(0, world.CaptureApp.ClickMisses);  // no stop pressed into nothing
 }
 
+// Stop during the capture's wind-up when another reservation is already due:
+// the Idle step after the final line takes it, so it is wound up as aborted
+// (Ending, then the stop step) before the thread may end.
+TEST_F(RecorderLoop, StopRequestedDuringCaptureWindsUpADueReservationFirst) {
+    BeginCapture();
+    ASSERT_EQ(1, Add("later.avi", At(11, 49, 30), 0, 30, Once, 2));  // already due
+    RecorderThreadId = 1234;
+    StopRequested = 1;
+    const size_t from = Trace.size();
+    ASSERT_TRUE(world.RunUntil([&] { return Trace.back().Result == 0; }, 10));
+    std::vector<int32_t> states, results;
+    for (size_t i = from; i < Trace.size(); ++i) {
+        states.push_back(Trace[i].After);
+        results.push_back(Trace[i].Result);
+    }
+    EXPECT_EQ((std::vector<int32_t>{Capturing, Reporting, Starting, Ending, Completed}), states);
+    EXPECT_EQ((std::vector<int32_t>{1, 1, 1, 1, 0}), results);
+    EXPECT_EQ(0u, RecorderThreadId.load());
+    EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(0).KindAndResult);
+    EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(1).KindAndResult);
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);  // later.avi is never pressed for
+    EXPECT_EQ(Path("news_000.avi") + " 録画中止", world.LogTexts().back());
+    EXPECT_EQ((std::vector<int32_t>{1, 0, 1, 0}), world.Ui.Values(UiEnableAbortButton));
+    EXPECT_EQ(Title("録画中止", "later.avi"), world.Ui.LastTitle());
+}
+
+// A stop request (or an abort) that arrives during the sleep of a tick in
+// Starting, Resuming or Ending: the recording is wound up as aborted through
+// Ending and the stop step, which presses stop only when CaptureApp is not
+// known idle; on a stop request the thread then ends from Completed.
+struct WindUpCase {
+    const char* Name;
+    int32_t State;       // the state the request finds
+    bool Stop;           // StopRequested; else AbortRequested alone
+    bool FinalLine;      // the stop step logs "録画中止" for an interruption never resumed
+    std::vector<int32_t> After;  // the states the ticks after the request leave
+};
+
+class RecorderWindUp : public RecorderTest, public ::testing::WithParamInterface<WindUpCase> {};
+
+TEST_P(RecorderWindUp, EndsAsStoppedThroughEnding) {
+    const WindUpCase& c = GetParam();
+    size_t requestTick = 0;
+    HookSleeps([&](DWORD ms) {
+        if (ms != 500 || requestTick || CurrentRecorderState != c.State) return;
+        requestTick = Trace.size() + 1;  // the tick now sleeping is traced when it returns
+        if (c.Stop) {
+            RecorderThreadId = 1234;
+            StopRequested = 1;
+        } else {
+            AbortRequested = 1;
+        }
+    });
+    if (c.State == Starting) {
+        ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 2, Once));
+    } else {
+        BeginCapture(2);  // ends at 11:51
+        LoseDevice(&world.Model);  // Resuming, with CaptureApp known idle, until the end: then Ending
+    }
+    ASSERT_TRUE(world.RunUntil([&] { return requestTick && Trace.size() >= requestTick + c.After.size(); }, 300));
+    ASSERT_EQ(c.State, Trace[requestTick - 1].After);
+    std::vector<int32_t> after, results;
+    for (size_t i = requestTick; i < Trace.size(); ++i) {
+        after.push_back(Trace[i].After);
+        results.push_back(Trace[i].Result);
+    }
+    EXPECT_EQ(c.After, after);
+    EXPECT_EQ(1, Trace[requestTick - 1].Result);
+    EXPECT_EQ(1, AbortRequested.load());
+    EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(0).KindAndResult);
+    // From Starting the stop step presses stop (CaptureApp is not known idle);
+    // after the device loss only the press at the loss was made.
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimStopButton]);
+    EXPECT_EQ(Title("録画中止"), world.Ui.LastTitle());
+    std::vector<int32_t> abortButton = world.Ui.Values(UiEnableAbortButton);
+    std::vector<int32_t> editorFields = world.Ui.Values(UiEnableEditorFields);
+    EXPECT_TRUE(!abortButton.empty() && abortButton.back() == 0);
+    EXPECT_TRUE(!editorFields.empty() && editorFields.back() == 1);
+    EXPECT_EQ(0, RemainingSeconds.load());
+    std::string last = world.LogTexts().back();
+    EXPECT_EQ(c.FinalLine, last == Path("news_000.avi") + " 録画中止") << last;
+    if (c.Stop) {
+        std::vector<int32_t> expected(c.After.size(), 1);
+        expected.back() = 0;
+        EXPECT_EQ(expected, results);
+        EXPECT_EQ(0u, RecorderThreadId.load());
+    } else {
+        EXPECT_EQ(std::vector<int32_t>(c.After.size(), 1), results);
+        world.RunTicks(1);
+        EXPECT_EQ(Idle, CurrentRecorderState.load());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecorderWindUp,
+    ::testing::Values(WindUpCase{"StopInStarting", Starting, true, false, {Ending, Completed}},
+                      WindUpCase{"StopInResuming", Resuming, true, true, {Ending, Completed}},
+                      WindUpCase{"StopInEnding", Ending, true, true, {Completed}},
+                      WindUpCase{"AbortInResuming", Resuming, false, true, {Ending, Completed}}),
+    [](const ::testing::TestParamInfo<WindUpCase>& info) { return std::string(info.param.Name); });
+
 TEST_F(RecorderLoop, AbortInStartingBeforeAnyPressIsConfirmed) {
     world.Model.Config.RecordDelayMs = -1;  // the press is never confirmed
     ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 10, Once));

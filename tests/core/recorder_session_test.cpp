@@ -69,6 +69,25 @@ TEST_F(RecorderSession, RepeatedBoxIsCollectedOnceAndClosesTheInterruption) {
     EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
 }
 
+// The end while Resuming after a device loss, with no box in between: Ending,
+// then a stop step that presses nothing and writes the final line at once.
+TEST_F(RecorderSession, EndWhileResumingAfterADeviceLossEndsAtOnce) {
+    BeginCapture(2);
+    LoseDevice(&world.Model);
+    ASSERT_TRUE(RunUntilState(Ending, 50));
+    EXPECT_EQ(Resuming, Trace.back().Before);
+    const int stops = world.CaptureApp.Clicks[SimStopButton];  // the press at the loss
+    world.RunTicks(1);
+    EXPECT_EQ(Completed, CurrentRecorderState.load());
+    EXPECT_EQ(stops, world.CaptureApp.Clicks[SimStopButton]);
+    EXPECT_EQ(Path("news_000.avi") + " 録画終了", world.LogTexts().back());
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
+    EXPECT_EQ(Title("録画終了"), world.Ui.LastTitle());
+    world.RunTicks(1);
+    EXPECT_EQ(Idle, CurrentRecorderState.load());
+    EXPECT_EQ(1, Count(world.LogTexts(), Path("news_000.avi") + " 録画終了"));  // no second line from a report
+}
+
 TEST_F(RecorderSession, BoxInTheTickAfterTheStopEndsTheFinalLine) {
     BeginCapture(2);
     ASSERT_TRUE(RunUntilState(Reporting, 300));
