@@ -1,0 +1,76 @@
+#include "captureapp/capture_app_port.h"
+
+#include <windows.h>
+
+#include "captureapp/capture_app_messages.h"
+#include "captureapp/control_actions.h"
+#include "captureapp/launcher.h"
+#include "captureapp/window_search.h"
+#include "recorder/capture_app_controls.h"
+
+namespace {
+
+const int MessageTextId = 0xFFFF;
+
+// WM_GETTEXT of at most size - 1 bytes, always terminated; the length read.
+int ReadText(HWND window, char* text, int size) {
+    if (size <= 0) return 0;
+    text[0] = '\0';
+    LRESULT read = 0;
+    if (!window || !SendToCaptureApp(window, WM_GETTEXT, (WPARAM)size, (LPARAM)text, &read) || read < 0)
+        read = 0;
+    if (read >= size) read = size - 1;
+    text[read] = '\0';
+    return (int)read;
+}
+
+HWND FindMessageBox(void*) { return FindWindowA("#32770", CaptureAppTitle); }
+
+void GetMessageBoxText(void*, HWND box, char* text, int size) { ReadText(GetDlgItem(box, MessageTextId), text, size); }
+
+void CloseMessageBox(void*, HWND box) { SendToCaptureApp(box, WM_SYSCOMMAND, SC_CLOSE, 0, nullptr); }
+
+BOOL IsCaptureAppWindow(void*, HWND window) { return IsWindow(window); }
+
+HWND FindCaptureAppControl(void*, HWND parent, const char* className, int id) {
+    return FindControl(parent, className, nullptr, id, 0, 0, TRUE);
+}
+
+BOOL IsControlEnabled(void*, HWND control) { return IsWindowEnabled(control); }
+
+int GetControlText(void*, HWND control, char* text, int size) { return ReadText(control, text, size); }
+
+int GetCheck(void*, HWND control) {
+    LRESULT state = BST_UNCHECKED;
+    if (!SendToCaptureApp(control, BM_GETCHECK, 0, 0, &state)) return BST_UNCHECKED;
+    return (int)state;
+}
+
+BOOL Click(void*, HWND parent, const char* className, const char* windowText, int id, int x, int y) {
+    return ClickControl(parent, className, windowText, (uint32_t)id, x, y);
+}
+
+BOOL EnterFileName(void*, const char* path) { return SetCaptureFileName(path); }
+
+HWND Launch(void*, const char* title, const char* className, const char* exeName) {
+    return LaunchCaptureApp(title, className, exeName);
+}
+
+}  // namespace
+
+CaptureAppPort RealCaptureAppPort(void) {
+    CaptureAppPort port = {};
+    port.Context = nullptr;
+    port.FindMessageBox = FindMessageBox;
+    port.GetMessageBoxText = GetMessageBoxText;
+    port.CloseMessageBox = CloseMessageBox;
+    port.IsWindow = IsCaptureAppWindow;
+    port.FindControl = FindCaptureAppControl;
+    port.IsWindowEnabled = IsControlEnabled;
+    port.GetControlText = GetControlText;
+    port.GetCheck = GetCheck;
+    port.ClickControl = Click;
+    port.SetCaptureFileName = EnterFileName;
+    port.LaunchCaptureApp = Launch;
+    return port;
+}

@@ -1,0 +1,209 @@
+#include "captureapp/launcher.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "captureapp/capture_app_messages.h"
+#include "captureapp/window_search.h"
+#include "recorder/capture_app_state.h"
+#include "recorder/recorder_state.h"
+#include "settings/event_log.h"
+#include "settings/options.h"
+
+HWND LauncherOwner = nullptr;
+
+namespace {
+
+const char AppPathsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\%s";
+const char MessageBoxClass[] = "#32770";
+const char AdviceLinePrefix[] = "メッセージ / ";
+const int MessageTextId = 0xFFFF;
+const WPARAM AdviceNoButton = 7;
+const DWORD ChooserFlags = 0x00201804;  // long names, file and path must exist, no read-only box
+const DWORD ChooserFileSize = 260;
+const DWORD PollMs = 100;
+const int WaitCycles = 300;
+const size_t LogLineSize = 1024;
+
+// The App Paths key's default value into CaptureAppPath; 0 when the key or
+// its value cannot be read.
+BOOL ReadRegisteredPath(const char* exeName) {
+    char key[SettingsPathSize];
+    int n = snprintf(key, sizeof key, AppPathsKey, exeName);
+    if (n <= 0 || (size_t)n >= sizeof key) return FALSE;
+    HKEY opened;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return FALSE;
+    DWORD size = (DWORD)CaptureAppPathSize;
+    LONG read = RegQueryValueExA(opened, nullptr, nullptr, nullptr, (BYTE*)CaptureAppPath, &size);
+    RegCloseKey(opened);
+    if (read != ERROR_SUCCESS) {
+        CaptureAppPath[0] = '\0';
+        return FALSE;
+    }
+    // A stored value need not carry its terminator.
+    CaptureAppPath[size < CaptureAppPathSize ? size : CaptureAppPathSize - 1] = '\0';
+    return TRUE;
+}
+
+void ReadStoredPath(const char* exeName) {
+    // The row's default is its own buffer: empty it, so that a missing key
+    // yields no path rather than a left-over one.
+    CaptureAppPath[0] = '\0';
+    SettingsTable[PathRow].Key = exeName;
+    ReadSetting(&SettingsTable[PathRow]);
+}
+
+// Asks the user for the executable. 1 with the choice in CaptureAppPath.
+BOOL ChooseExecutable(const char* title, const char* exeName) {
+    // One filter entry, "title\0exeName\0", and the list's closing "\0".
+    char filter[2 * SettingsPathSize + 3];
+    size_t titleLength = strlen(title);
+    size_t nameLength = strlen(exeName);
+    if (titleLength + nameLength + 3 > sizeof filter) return FALSE;
+    memset(filter, 0, sizeof filter);
+    memcpy(filter, title, titleLength);
+    memcpy(filter + titleLength + 1, exeName, nameLength);
+
+    CaptureAppPath[0] = '\0';
+    OPENFILENAMEA chooser;
+    memset(&chooser, 0, sizeof chooser);
+    chooser.lStructSize = sizeof chooser;
+    chooser.hwndOwner = LauncherOwner;
+    chooser.lpstrFilter = filter;
+    chooser.nFilterIndex = 1;
+    chooser.lpstrFile = CaptureAppPath;
+    chooser.nMaxFile = ChooserFileSize;
+    chooser.lpstrTitle = CaptureAppChooserTitle;
+    chooser.Flags = ChooserFlags;
+    if (!GetOpenFileNameA(&chooser)) {
+        CaptureAppPath[0] = '\0';
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL FileExists(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Starts CaptureAppPath with no command line; its process id, or 0.
+DWORD StartExecutable() {
+    // The path goes through a buffer of MAX_PATH bytes. A longer one (only the
+    // registry or a hand-edited settings file can hold one) would start a
+    // program cut from its name, so it counts as not startable.
+    char application[MAX_PATH];
+    size_t length = strlen(CaptureAppPath);
+    if (length >= sizeof application) return 0;
+    memcpy(application, CaptureAppPath, length + 1);
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    memset(&process, 0, sizeof process);
+    if (!CreateProcessA(application, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return 0;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return process.dwProcessId;
+}
+
+void ReplaceLineBreaks(char* text) {
+    for (; *text; ++text)
+        if (*text == '\r' || *text == '\n') *text = ' ';
+}
+
+// CaptureApp's advice to run its version check, when it shows: logged, then
+// answered No until it has gone.
+void AnswerVersionAdvice(const char* title) {
+    HWND box = FindWindowA(MessageBoxClass, title);
+    if (!box || !FindControl(box, "static", VersionAdviceNeedle, 0, 0, 0, TRUE)) return;
+
+    char line[LogLineSize];
+    int prefix = snprintf(line, sizeof line, "%s", AdviceLinePrefix);
+    if (prefix < 0 || (size_t)prefix >= sizeof line) return;
+    HWND text = GetDlgItem(box, MessageTextId);
+    LRESULT read = 0;
+    size_t room = sizeof line - (size_t)prefix;
+    if (!text || !SendToCaptureApp(text, WM_GETTEXT, (WPARAM)room, (LPARAM)(line + prefix), &read) ||
+        read < 0)
+        read = 0;
+    line[prefix + ((size_t)read < room ? (size_t)read : room - 1)] = '\0';
+    ReplaceLineBreaks(line);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    WriteLogLine(&now, line);
+
+    while (IsWindow(box) && !StopRequested) {
+        SendToCaptureApp(box, WM_COMMAND, AdviceNoButton, 0, nullptr);
+        Sleep(PollMs);
+    }
+}
+
+// Waits for the started process's main window into CaptureAppWindow; 0 when
+// it did not show within the wait cycles.
+BOOL WaitForMainWindow(const char* title, const char* className, DWORD processId) {
+    int passOver = 0;
+    int cycles = 0;
+    for (;;) {
+        CaptureAppWindow = FindTopLevelWindow(title, className, passOver, FALSE);
+        if (CaptureAppWindow) {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(CaptureAppWindow, &owner);
+            if (owner == processId) return TRUE;
+            // Another process's copy, such as one the user started.
+            ++passOver;
+            continue;
+        }
+        AnswerVersionAdvice(title);
+        if (++cycles >= WaitCycles) return FALSE;
+        Sleep(PollMs);
+        passOver = 0;
+    }
+}
+
+// 0 for an executable whose major file version is below 3, else 1.
+void SetLayoutFromVersion() {
+    CaptureAppLayout = 1;
+    DWORD unused = 0;
+    DWORD size = GetFileVersionInfoSizeA(CaptureAppPath, &unused);
+    void* data = malloc((size_t)size + 16);
+    if (!data) return;
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT fixedSize = 0;
+    if (size && GetFileVersionInfoA(CaptureAppPath, 0, size, data) &&
+        VerQueryValueA(data, "\\", (void**)&fixed, &fixedSize) && fixed && fixedSize >= sizeof *fixed &&
+        HIWORD(fixed->dwFileVersionMS) < 3)
+        CaptureAppLayout = 0;
+    free(data);
+}
+
+}  // namespace
+
+HWND LaunchCaptureApp(const char* title, const char* className, const char* exeName) {
+    if (!ReadRegisteredPath(exeName)) ReadStoredPath(exeName);
+    CaptureAppWindow = nullptr;
+    for (;;) {
+        if (!CaptureAppPath[0]) {
+            if (!ChooseExecutable(title, exeName)) break;
+            // Kept even if the start below fails.
+            SettingsTable[PathRow].Key = exeName;
+            WriteSetting(&SettingsTable[PathRow]);
+        }
+        if (!FileExists(CaptureAppPath)) {
+            CaptureAppPath[0] = '\0';
+            continue;
+        }
+        DWORD processId = StartExecutable();
+        if (!processId) {
+            CaptureAppPath[0] = '\0';
+            continue;
+        }
+        if (WaitForMainWindow(title, className, processId)) break;
+        CaptureAppPath[0] = '\0';
+    }
+    SetLayoutFromVersion();
+    return CaptureAppWindow;
+}

@@ -1,0 +1,22 @@
+// Starting CaptureApp: its executable from the registry, the settings file or
+// the user, the wait for its main window, the answer to its version advice,
+// and the control layout its file version selects.
+#pragma once
+#include <windows.h>
+
+// The owner of the chooser that asks for the executable: MainWindow once it
+// exists, null before.
+extern HWND LauncherOwner;
+
+// The chooser's caption; tests look the dialog up by it.
+inline constexpr char CaptureAppChooserTitle[] = "アプリケーション実行ファイル名入力";
+// The static text by which CaptureApp's version advice is told from its other
+// message boxes.
+inline constexpr char VersionAdviceNeedle[] = "最新バージョンチェックの実行をお勧めします";
+
+// Starts exeName (found under its App Paths key, else the settings row, else
+// asked for) and waits for the new process's top-level window of className
+// whose title contains title. Sets CaptureAppWindow and CaptureAppLayout and
+// returns the window; null when the user cancels the chooser. Runs on
+// RecorderThread; the chooser is modal on it.
+HWND LaunchCaptureApp(const char* title, const char* className, const char* exeName);

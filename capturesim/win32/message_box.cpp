@@ -1,0 +1,121 @@
+// The model's message boxes as real "#32770" dialogs. Modeless: MessageBoxA
+// would run its own loop and stop the main window's clock and commands.
+#include <string.h>
+
+#include "capturesim/win32/front_end.h"
+
+namespace {
+
+HWND BoxWindow;  // the dialog on screen
+HWND BoxShown;   // the model's handle of the box it shows
+
+// A dialog with no menu, the default class and an empty title; the controls
+// and then the title come in WM_INITDIALOG, as ANSI text.
+struct BoxTemplate {
+    DLGTEMPLATE Dialog;
+    WORD Menu;
+    WORD Class;
+    WORD Title;
+};
+
+const int Margin = 12;
+const int ButtonWidth = 80;
+const int ButtonHeight = 24;
+const int ButtonGap = 8;
+
+struct BoxButton {
+    int Id;
+    const char* Caption;
+};
+const BoxButton OkButtons[] = {{SimIdOk, "OK"}};
+const BoxButton AdviceButtons[] = {{SimIdYes, "はい(&Y)"}, {SimIdNo, "いいえ(&N)"}};
+
+HWND AddChild(HWND dialog, const char* className, const char* text, DWORD style, int id, const RECT& at, HFONT font) {
+    HWND child = CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, at.left, at.top,
+                                 at.right - at.left, at.bottom - at.top, dialog, (HMENU)(INT_PTR)id,
+                                 (HINSTANCE)GetWindowLongPtrA(dialog, GWLP_HINSTANCE), nullptr);
+    if (child) SendMessageA(child, WM_SETFONT, (WPARAM)font, FALSE);
+    return child;
+}
+
+void OnBoxInit(HWND dialog) {
+    const char* text = ModelBoxText(&Model, BoxShown);
+    if (!text) text = "";
+    BOOL advice = ModelBoxIsAdvice(&Model, BoxShown);
+    const BoxButton* buttons = advice ? AdviceButtons : OkButtons;
+    int buttonCount = advice ? 2 : 1;
+
+    HFONT font = (HFONT)GetStockObject(DEFAULT_GUI_FONT);
+    RECT textRect = {0, 0, 360, 0};
+    HDC dc = GetDC(dialog);
+    HGDIOBJ old = SelectObject(dc, font);
+    DrawTextA(dc, text, -1, &textRect, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    ReleaseDC(dialog, dc);
+
+    int buttonsWidth = buttonCount * ButtonWidth + (buttonCount - 1) * ButtonGap;
+    int width = textRect.right > buttonsWidth ? textRect.right : buttonsWidth;
+    width += 2 * Margin;
+    int height = Margin + textRect.bottom + Margin + ButtonHeight + Margin;
+
+    RECT at = {Margin, Margin, Margin + textRect.right, Margin + textRect.bottom};
+    AddChild(dialog, "Static", text, SS_LEFT | SS_NOPREFIX, SimBoxTextId, at, font);
+    int x = (width - buttonsWidth) / 2;
+    int y = Margin + textRect.bottom + Margin;
+    for (int i = 0; i < buttonCount; ++i) {
+        RECT place = {x, y, x + ButtonWidth, y + ButtonHeight};
+        DWORD style = WS_TABSTOP | (i == 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        HWND button = AddChild(dialog, "Button", buttons[i].Caption, style, buttons[i].Id, place, font);
+        if (i == 0 && button) SetFocus(button);
+        x += ButtonWidth + ButtonGap;
+    }
+
+    DWORD style = (DWORD)GetWindowLongA(dialog, GWL_STYLE);
+    DWORD exStyle = (DWORD)GetWindowLongA(dialog, GWL_EXSTYLE);
+    RECT frame = {0, 0, width, height};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    int frameWidth = frame.right - frame.left;
+    int frameHeight = frame.bottom - frame.top;
+    SetWindowPos(dialog, HWND_TOP, (GetSystemMetrics(SM_CXSCREEN) - frameWidth) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - frameHeight) / 2, frameWidth, frameHeight, SWP_NOACTIVATE);
+    // Titled last: whoever finds the box by its title finds its text too.
+    SetWindowTextA(dialog, SimTitle);
+}
+
+void OnBoxAnswer(int id) {
+    if (AnswerModelBox(&Model, BoxShown, id)) SyncWindows();
+}
+
+// SC_CLOSE arrives here through the dialog's default handling; the advice box
+// stays, as the model says.
+void OnBoxClose() {
+    if (CloseModelBox(&Model, BoxShown)) SyncWindows();
+}
+
+INT_PTR CALLBACK BoxProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM) {
+    switch (msg) {
+    case WM_INITDIALOG: OnBoxInit(dialog); return FALSE;  // the focus is set already
+    case WM_COMMAND: OnBoxAnswer(LOWORD(wParam)); return TRUE;
+    case WM_CLOSE: OnBoxClose(); return TRUE;
+    default: return FALSE;
+    }
+}
+
+}  // namespace
+
+void SyncMessageBox(HINSTANCE instance, HWND box) {
+    if (box == BoxShown && (!box || BoxWindow)) return;
+    if (BoxWindow) {
+        HWND old = BoxWindow;
+        BoxWindow = nullptr;
+        DestroyWindow(old);
+    }
+    BoxShown = box;
+    if (!box) return;
+    // DLGTEMPLATE wants DWORD alignment.
+    alignas(4) static BoxTemplate box32770 = {};
+    box32770.Dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
+    BoxWindow = CreateDialogIndirectParamA(instance, &box32770.Dialog, nullptr, BoxProc, 0);
+}
+
+BOOL IsSimBoxMessage(MSG* msg) { return BoxWindow && IsDialogMessageA(BoxWindow, msg); }

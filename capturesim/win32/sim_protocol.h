@@ -1,0 +1,50 @@
+// How tests and tools talk to the capture simulator (V-Osprin.exe).
+//
+// Start-up: the launcher starts it with no command line, so it reads its
+// start-up behaviour from SimConfigFileName in the exe's own folder (or from
+// the file named by the environment variable SimConfigEnvVar, which a child
+// inherits), section SimConfigSection, keys below. A missing file or key
+// means the default in brackets.
+//
+// Run time: WM_COPYDATA to the main window (class "ThunderRT6FormDC"), with
+// COPYDATASTRUCT.dwData = one of SimCommand and lpData/cbData = its text (a
+// decimal number where one is taken; no terminator needed). The result is 1
+// when the command was taken, 0 when not; SimQuery returns the value asked for.
+#pragma once
+
+inline constexpr char SimConfigFileName[] = "V-Osprin.sim.ini";
+inline constexpr char SimConfigEnvVar[] = "VOSPRIN_SIM_INI";
+inline constexpr char SimConfigSection[] = "Simulator";
+
+// Keys, all decimal integers.
+inline constexpr char SimKeyStartDelayMs[] = "StartDelayMs";          // [0] until the main window exists
+inline constexpr char SimKeyVersionAdvice[] = "VersionAdvice";        // [0] 1: the advice box comes first
+inline constexpr char SimKeyCamLinkTicked[] = "CamLinkTicked";        // [1] the camera-link box at start
+inline constexpr char SimKeyHiddenControls[] = "HiddenControls";      // [0] bit (1 << SimControl) per hidden control
+inline constexpr char SimKeyBytesPerSecond[] = "BytesPerSecond";      // [1000] growth of the recorded file
+inline constexpr char SimKeyRecordDelayMs[] = "RecordDelayMs";        // [0] click to recording; -1: never
+inline constexpr char SimKeyFileNameRefusals[] = "FileNameRefusals";  // [0] WM_SETTEXTs refused; -1: all
+inline constexpr char SimKeyLayout[] = "Layout";                      // [-1] control ids; -1: by file version
+
+enum SimCommand {
+    SimCmdShowMessage = 1,     // text: a message box with that text
+    SimCmdStopBySelf = 2,      // a recording ends as after a stop click
+    SimCmdLoseDevice = 3,      // status boxes empty, the file stops growing
+    SimCmdRestoreDevice = 4,
+    SimCmdVanish = 5,          // replies, then exits at once: the file keeps its short name
+    SimCmdRefuseFileName = 6,  // text: so many next WM_SETTEXTs on the file-name box fail; -1: all
+    SimCmdSetRecordDelay = 7,  // text: ms from a record click to recording; -1: never starts
+    SimCmdHideControl = 8,     // text: a SimControl index
+    SimCmdShowControl = 9,     // text: a SimControl index
+    SimCmdHang = 10,           // text: ms; replies, then answers no message for that long
+    SimCmdQuery = 11,          // text: a SimQueryItem; returns its value
+};
+
+enum SimQueryItem {
+    SimQueryRecordState = 0,     // SimRecordState
+    SimQueryBytesWritten = 1,    // of the current or last recording (low 31 bits)
+    SimQueryLayout = 2,          // 0 or 1
+    SimQueryDeviceConnected = 3, // 0 or 1
+    SimQueryBoxCount = 4,        // message boxes shown or waiting
+    SimQueryFileVersionMajor = 5,
+};

@@ -1,0 +1,277 @@
+// The capture simulator's real windows, driven from outside as the recorder
+// and the launcher drive CaptureApp: both builds, started as separate
+// processes, each ended by its own handle.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/support/temp_dir.h"
+#include "tests/win32/sim_client.h"
+
+namespace {
+
+const DWORD StartBound = 15000;  // a first Wine start can be slow
+const DWORD EffectBound = 10000;
+
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (done()) return true;
+        if (GetTickCount() - start >= timeoutMs) return false;
+        Sleep(20);
+    }
+}
+
+long long FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+    return ((long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+}
+
+std::string ClassOf(HWND window) {
+    char name[256] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string TextOf(HWND window) {
+    char text[2048] = {};
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_NORMAL, 5000, nullptr);
+    return text;
+}
+
+int32_t ExeFileVersionMajor(const std::string& exe) {
+    DWORD ignored = 0;
+    DWORD size = GetFileVersionInfoSizeA(exe.c_str(), &ignored);
+    if (size == 0) return -1;
+    std::string block(size, '\0');
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!GetFileVersionInfoA(exe.c_str(), 0, size, &block[0]) ||
+        !VerQueryValueA(&block[0], "\\", (void**)&fixed, &length) || !fixed)
+        return -1;
+    return HIWORD(fixed->dwFileVersionMS);
+}
+
+// What the recorder does to press a control.
+void Click(HWND control) {
+    PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+    PostMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
+}
+
+struct Build {
+    const char* Name;
+    const char* Path;
+    int32_t Major;
+    int32_t Layout;
+};
+const Build Builds[] = {{"V2", TARVOLIN_SIM_V2, 2, 0}, {"V3", TARVOLIN_SIM_V3, 3, 1}};
+
+class SimulatorTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        EndSim(&sim_);
+        if (!exe_.empty()) RemoveSimConfig(exe_);
+    }
+
+    // Starts the build with config; returns its main window, null when the
+    // window did not come.
+    HWND Start(const Build& build, const CaptureModelConfig& config) {
+        layout_ = build.Layout;
+        exe_ = SimExePath(build.Path);
+        EXPECT_TRUE(WriteSimConfig(exe_, config));
+        EXPECT_TRUE(StartSim(exe_, &sim_)) << exe_;
+        return WaitSimMainWindow(sim_, StartBound);
+    }
+
+    HWND Control(HWND main, SimControl control) {
+        return GetDlgItem(main, SimControls[control].Id[layout_]);
+    }
+
+    SimProcess sim_;
+    std::string exe_;
+    int32_t layout_ = 1;
+    TempDir dir_;
+};
+
+class CaptureSimWindowByBuild : public SimulatorTest, public ::testing::WithParamInterface<Build> {};
+
+TEST_P(CaptureSimWindowByBuild, ShowsTheControlsOfTheLayoutItsFileVersionSelects) {
+    const Build& build = GetParam();
+    HWND main = Start(build, CaptureModelConfig());
+    ASSERT_TRUE(main);
+    EXPECT_EQ(build.Major, ExeFileVersionMajor(exe_));
+    EXPECT_EQ(build.Layout, SimQuery(main, SimQueryLayout));
+    EXPECT_EQ("ThunderRT6FormDC", ClassOf(main));
+    EXPECT_NE(std::string::npos, TextOf(main).find(SimTitle));
+    EXPECT_TRUE(IsWindowVisible(main));
+
+    // The ids overlap between layouts (23 is the record button in one, the
+    // file-name box in the other), so the class behind each id tells them apart.
+    for (int c = 0; c < SimControlCount; ++c) {
+        HWND control = Control(main, (SimControl)c);
+        ASSERT_TRUE(control) << "control " << c << " id " << SimControls[c].Id[build.Layout];
+        EXPECT_EQ(SimControls[c].ClassName, ClassOf(control)) << c;
+        EXPECT_EQ(main, GetParent(control)) << c;
+        EXPECT_TRUE(IsWindowVisible(control)) << c;
+        if (SimControls[c].Caption) {
+            EXPECT_EQ(SimControls[c].Caption, TextOf(control)) << c;
+        }
+        if (c >= SimStatusBox1) {
+            EXPECT_NE("", TextOf(control)) << c;
+        }
+    }
+    EXPECT_TRUE(IsWindowEnabled(Control(main, SimRecordButton)));
+    EXPECT_EQ(BST_CHECKED, SendMessageA(Control(main, SimCamLinkCheckBox), BM_GETCHECK, 0, 0));
+}
+
+TEST_P(CaptureSimWindowByBuild, RecordsIntoTheShortNameAndRenamesAtStop) {
+    CaptureModelConfig config;
+    config.BytesPerSecond = 200000;
+    HWND main = Start(GetParam(), config);
+    ASSERT_TRUE(main);
+    HWND nameBox = Control(main, SimFileNameBox);
+    HWND record = Control(main, SimRecordButton);
+    HWND camLink = Control(main, SimCamLinkCheckBox);
+    const std::string full = dir_.File("take 1.avi");
+    const std::string shortName = dir_.File("take 1");
+
+    Click(camLink);
+    EXPECT_TRUE(WaitUntil([&] { return SendMessageA(camLink, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }, EffectBound));
+
+    ASSERT_TRUE(SendMessageA(nameBox, WM_SETTEXT, 0, (LPARAM)full.c_str()));
+    EXPECT_EQ(full, TextOf(nameBox));
+    Click(record);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(record); }, EffectBound));
+    long long first = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (first = FileSize(shortName)) > 0; }, EffectBound));
+    EXPECT_TRUE(WaitUntil([&] { return FileSize(shortName) > first; }, EffectBound)) << "the file does not grow";
+    EXPECT_FALSE(TempDir::Exists(full));
+
+    Click(Control(main, SimStopButton));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(record) != 0; }, EffectBound));
+    EXPECT_FALSE(TempDir::Exists(shortName));
+    EXPECT_GT(FileSize(full), first);
+    EXPECT_EQ(SimNotRecording, SimQuery(main, SimQueryRecordState));
+}
+
+INSTANTIATE_TEST_SUITE_P(, CaptureSimWindowByBuild, ::testing::ValuesIn(Builds),
+                         [](const ::testing::TestParamInfo<Build>& info) { return std::string(info.param.Name); });
+
+class CaptureSimWindow : public SimulatorTest {};
+
+TEST_F(CaptureSimWindow, MessageBoxesComeOneAtATimeAndCloseOnScClose) {
+    HWND main = Start(Builds[1], CaptureModelConfig());
+    ASSERT_TRUE(main);
+    const char* texts[] = {"ディスクの空き容量が不足しています。", "DV機器が見つかりません。"};
+    for (const char* text : texts) EXPECT_EQ(1, SimCommand(main, SimCmdShowMessage, text));
+
+    for (const char* text : texts) {
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (box = FindSimBox(sim_.ProcessId)) != nullptr; }, EffectBound)) << text;
+        EXPECT_EQ(box, FindWindowA(SimBoxClass, SimTitle));  // as the recorder finds it
+        char shown[SimBoxTextSize] = {};
+        GetWindowTextA(GetDlgItem(box, SimBoxTextId), shown, sizeof shown);
+        EXPECT_STREQ(text, shown);
+        EXPECT_TRUE(IsWindowVisible(box));
+        PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, EffectBound)) << text;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return SimQuery(main, SimQueryBoxCount) == 0; }, EffectBound));
+    EXPECT_FALSE(FindSimBox(sim_.ProcessId));
+}
+
+TEST_F(CaptureSimWindow, VersionAdviceAndStartDelayComeFromTheFileBesideTheExe) {
+    CaptureModelConfig config;
+    config.VersionAdvice = TRUE;
+    config.StartDelayMs = 2000;
+    layout_ = 1;
+    exe_ = SimExePath(Builds[1].Path);
+    ASSERT_TRUE(WriteSimConfig(exe_, config));
+    DWORD started = GetTickCount();
+    ASSERT_TRUE(StartSim(exe_, &sim_));
+
+    HWND box = WaitSimBox(sim_, StartBound);
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(FindSimMainWindow(sim_.ProcessId)) << "the main window waits for the answer";
+    EXPECT_EQ(TextOf(GetDlgItem(box, SimBoxTextId)), VersionAdviceText);
+    // How the launcher recognises it: a static control holding the advice.
+    HWND text = FindWindowExA(box, nullptr, "Static", nullptr);
+    ASSERT_TRUE(text);
+    EXPECT_NE(std::string::npos, TextOf(text).find("最新バージョンチェックの実行をお勧めします"));
+
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(box, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 5000, &ignored);
+    EXPECT_TRUE(IsWindow(box)) << "the advice box has no close";
+    SendMessageTimeoutA(box, WM_COMMAND, SimIdNo, 0, SMTO_NORMAL, 5000, &ignored);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }, EffectBound));
+
+    HWND main = WaitSimMainWindow(sim_, StartBound);
+    ASSERT_TRUE(main);
+    EXPECT_GE(GetTickCount() - started, config.StartDelayMs);
+    EXPECT_TRUE(IsWindowVisible(main));
+}
+
+TEST_F(CaptureSimWindow, VanishingEndsTheProcessAndLeavesTheShortName) {
+    HWND main = Start(Builds[0], CaptureModelConfig());
+    ASSERT_TRUE(main);
+    const std::string full = dir_.File("vanish.avi");
+    const std::string shortName = dir_.File("vanish");
+    ASSERT_TRUE(SendMessageA(Control(main, SimFileNameBox), WM_SETTEXT, 0, (LPARAM)full.c_str()));
+    Click(Control(main, SimRecordButton));
+    ASSERT_TRUE(WaitUntil([&] { return TempDir::Exists(shortName); }, EffectBound));
+
+    EXPECT_EQ(1, SimCommand(main, SimCmdVanish));
+    ASSERT_TRUE(WaitSimExit(sim_, EffectBound));
+    EXPECT_FALSE(IsWindow(main));
+    EXPECT_TRUE(TempDir::Exists(shortName));
+    EXPECT_FALSE(TempDir::Exists(full));
+}
+
+TEST_F(CaptureSimWindow, FaultsOnCommandShowInTheControls) {
+    HWND main = Start(Builds[1], CaptureModelConfig());
+    ASSERT_TRUE(main);
+    HWND nameBox = Control(main, SimFileNameBox);
+    HWND status = Control(main, SimStatusBox3);
+    HWND stop = Control(main, SimStopButton);
+
+    // Losing the device empties every status box; restoring fills them again.
+    EXPECT_EQ(1, SimCommand(main, SimCmdLoseDevice));
+    for (int c = SimStatusBox1; c <= SimStatusBox4; ++c) EXPECT_EQ("", TextOf(Control(main, (SimControl)c))) << c;
+    EXPECT_EQ(1, SimCommand(main, SimCmdRestoreDevice));
+    EXPECT_NE("", TextOf(status));
+
+    // A refused WM_SETTEXT fails and leaves the box as it was.
+    ASSERT_TRUE(SendMessageA(nameBox, WM_SETTEXT, 0, (LPARAM) "C:\\a.avi"));
+    EXPECT_EQ(1, SimCommand(main, SimCmdRefuseFileName, "1"));
+    EXPECT_FALSE(SendMessageA(nameBox, WM_SETTEXT, 0, (LPARAM) "C:\\b.avi"));
+    EXPECT_EQ("C:\\a.avi", TextOf(nameBox));
+    EXPECT_TRUE(SendMessageA(nameBox, WM_SETTEXT, 0, (LPARAM) "C:\\b.avi"));
+
+    EXPECT_EQ(1, SimCommand(main, SimCmdHideControl, "2"));
+    EXPECT_FALSE(IsWindowVisible(stop));
+    EXPECT_EQ(1, SimCommand(main, SimCmdShowControl, "2"));
+    EXPECT_TRUE(IsWindowVisible(stop));
+    EXPECT_EQ(0, SimCommand(main, SimCmdHideControl, "99"));
+
+    // Stopping by itself renames the file and enables the record button.
+    const std::string full = dir_.File("self.avi");
+    ASSERT_TRUE(SendMessageA(nameBox, WM_SETTEXT, 0, (LPARAM)full.c_str()));
+    HWND record = Control(main, SimRecordButton);
+    Click(record);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(record); }, EffectBound));
+    EXPECT_EQ(1, SimCommand(main, SimCmdStopBySelf));
+    EXPECT_TRUE(IsWindowEnabled(record));
+    EXPECT_TRUE(TempDir::Exists(full));
+
+    // A hung simulator: the command itself returns, then the window stays deaf.
+    EXPECT_EQ(1, SimCommand(main, SimCmdHang, "3000"));
+    char text[64];
+    DWORD_PTR result = 0;
+    EXPECT_FALSE(SendMessageTimeoutA(status, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_NORMAL, 300, &result));
+    EXPECT_TRUE(SendMessageTimeoutA(status, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_NORMAL, 10000, &result));
+}
+
+}  // namespace

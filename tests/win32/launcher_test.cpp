@@ -1,0 +1,243 @@
+// The launcher against the real simulator: where the executable comes from,
+// the chooser (answered from a second thread, as a user would), the wait
+// that passes over other copies, the version advice and the layout.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "captureapp/launcher.h"
+#include "captureapp/window_search.h"
+#include "recorder/capture_app_state.h"
+#include "recorder/recorder_state.h"
+#include "settings/event_log.h"
+#include "settings/options.h"
+#include "settings/settings_store.h"
+#include "tests/win32/live_support.h"
+#include "tests/win32/test_windows.h"
+
+namespace {
+
+// Watches for the chooser and answers each one: the first with file (or
+// cancels when file is empty), every later one with cancel. Never leaves a
+// chooser open, so the launch under test cannot block for good.
+class ChooserAnswerer {
+public:
+    ChooserAnswerer(std::string file, std::string settingsFile)
+        : file_(std::move(file)), settingsFile_(std::move(settingsFile)), thread_([this] { Run(); }) {}
+    ~ChooserAnswerer() {
+        done_ = true;
+        thread_.join();
+    }
+    int Appearances() const { return appearances_; }
+    HWND Owner() const { return owner_; }
+    // The settings file as it was when the second chooser appeared.
+    const std::string& SettingsAtSecond() const { return settingsAtSecond_; }
+
+private:
+    void Run() {
+        while (!done_) {
+            HWND dialog = FindWindowA("#32770", CaptureAppChooserTitle);
+            if (!dialog || !IsWindowVisible(dialog)) {
+                Sleep(50);
+                continue;
+            }
+            int seen = ++appearances_;
+            if (seen == 1) owner_ = GetWindow(dialog, GW_OWNER);
+            if (seen == 2 && TempDir::Exists(settingsFile_)) settingsAtSecond_ = TempDir::ReadAll(settingsFile_);
+            if (seen == 1 && !file_.empty() && EnterFileName(dialog)) {
+                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+            } else {
+                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            }
+            for (int i = 0; i < 200 && IsWindow(dialog); ++i) Sleep(50);
+        }
+    }
+    bool EnterFileName(HWND dialog) {
+        // The file-name box: an edit of its own in the older dialogs, the
+        // edit inside a (ComboBoxEx) combo box in the newer ones.
+        HWND edit = GetDlgItem(dialog, 0x480);
+        if (!edit) {
+            HWND combo = GetDlgItem(dialog, 0x47C);
+            if (combo) edit = FindControl(combo, "edit", nullptr, 0, 0, 0, FALSE);
+        }
+        DWORD_PTR set = 0;
+        return edit && SendMessageTimeoutA(edit, WM_SETTEXT, 0, (LPARAM)file_.c_str(), SMTO_NORMAL, 5000, &set) &&
+               set;
+    }
+
+    std::string file_;
+    std::string settingsFile_;
+    std::atomic<bool> done_{false};
+    std::atomic<int> appearances_{0};
+    std::atomic<HWND> owner_{nullptr};
+    std::string settingsAtSecond_;
+    std::thread thread_;
+};
+
+class Launcher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RemoveAppPath();
+        folder = dir.Path() + "\\";
+        OverrideProgramFolder(folder.c_str());
+        LogEnabled = 1;
+        StopRequested = 0;
+        CaptureAppWindow = nullptr;
+        CaptureAppLayout = 0;
+        CaptureAppPath[0] = '\0';
+        UseSimConfig(dir.File("sim.ini"));
+        WriteSimConfig(dir.File("sim.ini"), {});
+    }
+    void TearDown() override {
+        sims.EndNew();
+        RemoveAppPath();
+        CloseLog();
+        LogEnabled = 0;
+        UseSimConfig("");
+        SetEnvironmentVariableA(SimConfigEnvVar, nullptr);
+        SettingsTable[PathRow].Key = nullptr;
+        CaptureAppWindow = nullptr;
+        CaptureAppLayout = 0;
+        OverrideProgramFolder(nullptr);
+    }
+
+    HWND Launch() { return LaunchCaptureApp(CaptureAppTitle, CaptureAppClass, CaptureAppExeName); }
+    std::string SettingsFile() const { return dir.File("Tarvolin.ini"); }
+    std::string StoredPathLine(const std::string& path) const {
+        return "[Path]\r\nV-Osprin.exe=" + path + "\r\n";
+    }
+    DWORD ProcessOf(HWND window) {
+        DWORD id = 0;
+        GetWindowThreadProcessId(window, &id);
+        return id;
+    }
+
+    TempDir dir;
+    std::string folder;
+    SimulatorsOfTest sims;
+};
+
+struct VersionCase {
+    int Major;
+    int32_t Layout;
+};
+
+class LauncherVersions : public Launcher, public ::testing::WithParamInterface<VersionCase> {};
+
+// The registered path starts CaptureApp with no chooser and no settings
+// write, and the file version picks the layout.
+TEST_P(LauncherVersions, RegisteredPathStartsAndPicksLayout) {
+    REQUIRE_SIMULATOR();
+    const VersionCase& c = GetParam();
+    CaptureAppLayout = 1 - c.Layout;
+    ASSERT_TRUE(RegisterAppPath(SimulatorPath(c.Major)));
+    ChooserAnswerer chooser("", SettingsFile());
+    HWND window = Launch();
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(window, CaptureAppWindow);
+    EXPECT_NE(GetCurrentProcessId(), ProcessOf(window));
+    EXPECT_EQ(c.Layout, CaptureAppLayout);
+    EXPECT_EQ(c.Layout, SimQuery(window, SimQueryLayout)) << "the simulator disagrees on its own layout";
+    EXPECT_EQ(0, chooser.Appearances());
+    EXPECT_FALSE(TempDir::Exists(SettingsFile()));
+    EXPECT_FALSE(TempDir::Exists(dir.File("Tarvolin.log"))) << "only the version advice is logged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, LauncherVersions, ::testing::Values(VersionCase{2, 0}, VersionCase{3, 1}));
+
+TEST_F(Launcher, SettingsRowServesWithoutRegistryKey) {
+    REQUIRE_SIMULATOR();
+    std::string stored = StoredPathLine(SimulatorPath(2));
+    TempDir::WriteAll(SettingsFile(), stored);
+    ChooserAnswerer chooser("", SettingsFile());
+    HWND window = Launch();
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(0, CaptureAppLayout);
+    EXPECT_EQ(0, chooser.Appearances());
+    EXPECT_EQ(stored, TempDir::ReadAll(SettingsFile()));
+}
+
+// Neither key nor row: the user is asked, the choice is stored, and the
+// chooser is owned by the main window.
+TEST_F(Launcher, ChoiceIsStoredAndStarted) {
+    REQUIRE_SIMULATOR();
+    RegisterTestClasses();
+    WindowsOfTest windows;
+    HWND mainWindow = windows.Add(CreateTopLevel(HostClass, "owner", 0, 0, 50, 50));
+    LauncherOwner = mainWindow;
+    std::string exe = SimulatorPath(3);
+    HWND window;
+    int appearances;
+    HWND owner;
+    {
+        ChooserAnswerer chooser(exe, SettingsFile());
+        window = Launch();
+        appearances = chooser.Appearances();
+        owner = chooser.Owner();
+    }
+    LauncherOwner = nullptr;
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(1, appearances);
+    EXPECT_EQ(mainWindow, owner);
+    EXPECT_EQ(1, CaptureAppLayout);
+    ASSERT_TRUE(TempDir::Exists(SettingsFile()));
+    EXPECT_NE(std::string::npos, TempDir::ReadAll(SettingsFile()).find(StoredPathLine(exe)));
+}
+
+// A chosen file that cannot be started is kept in the settings file all the
+// same (it was written before the start), the user is asked again, and
+// cancelling returns null with layout 1.
+TEST_F(Launcher, FailedStartKeepsChoiceAndCancelReturnsNull) {
+    std::string fake = dir.File("V-Osprin.exe");
+    TempDir::WriteAll(fake, "not a program");
+    ChooserAnswerer chooser(fake, SettingsFile());
+    HWND window = Launch();
+    EXPECT_EQ(nullptr, window);
+    EXPECT_EQ(nullptr, CaptureAppWindow);
+    EXPECT_EQ(1, CaptureAppLayout);
+    EXPECT_EQ(2, chooser.Appearances());
+    EXPECT_NE(std::string::npos, chooser.SettingsAtSecond().find(StoredPathLine(fake)));
+}
+
+// A copy that the user started is passed over: the launcher waits for the
+// window of its own process even while the other one is the only match.
+TEST_F(Launcher, PassesOverAnotherProcessesWindow) {
+    REQUIRE_SIMULATOR();
+    std::string exe = SimulatorPath(3);
+    StartedProcess other;
+    ASSERT_TRUE(other.Start(exe, "V-Osprin.exe"));
+    HWND otherWindow = WaitForSimulatorWindow(other.Id(), 15000);
+    ASSERT_NE(nullptr, otherWindow);
+
+    WriteSimConfig(dir.File("sim.ini"), {{SimKeyStartDelayMs, 1500}});
+    ASSERT_TRUE(RegisterAppPath(exe));
+    ChooserAnswerer chooser("", SettingsFile());
+    HWND window = Launch();
+    ASSERT_NE(nullptr, window);
+    EXPECT_NE(otherWindow, window);
+    EXPECT_NE(other.Id(), ProcessOf(window));
+    EXPECT_EQ(0, chooser.Appearances());
+}
+
+// The advice box: logged once with its line breaks as spaces, answered
+// until it closes, and the wait then goes on to the main window.
+TEST_F(Launcher, VersionAdviceIsLoggedAndAnswered) {
+    REQUIRE_SIMULATOR();
+    WriteSimConfig(dir.File("sim.ini"), {{SimKeyVersionAdvice, 1}});
+    ASSERT_TRUE(RegisterAppPath(SimulatorPath(3)));
+    ChooserAnswerer chooser("", SettingsFile());
+    HWND window = Launch();
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(nullptr, FindWindowA("#32770", CaptureAppTitle));
+    CloseLog();
+    std::vector<std::string> log = LogTexts(dir.File("Tarvolin.log"));
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ("メッセージ / 新しいバージョンが公開されているかもしれません。  "
+              "最新バージョンチェックの実行をお勧めします。  今すぐチェックしますか?",
+              log[0]);
+}
+
+}  // namespace

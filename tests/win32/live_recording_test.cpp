@@ -1,0 +1,379 @@
+// Recordings under Wine: the real recorder loop in recorder_host.exe, the real
+// clock, the real CaptureApp port and the real simulator, each checked by the
+// files recorded, the log and the outcome in the list file.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "recorder/capture_app_controls.h"
+#include "reservations/list_file.h"
+#include "reservations/reservation.h"
+#include "tests/support/records.h"
+#include "tests/win32/live_support.h"
+#include "tests/win32/test_windows.h"
+
+namespace {
+
+const DWORD LaunchBound = 30000;
+const DWORD ExitBound = 60000;
+
+FILETIME LocalNowPlus(int seconds) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    FILETIME time;
+    SystemTimeToFileTime(&now, &time);
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = time.dwLowDateTime;
+    ticks.HighPart = time.dwHighDateTime;
+    ticks.QuadPart += (LONGLONG)seconds * TicksPerSecond;
+    time.dwLowDateTime = ticks.LowPart;
+    time.dwHighDateTime = ticks.HighPart;
+    return time;
+}
+
+uint64_t TicksOf(FILETIME time) { return ((uint64_t)time.dwHighDateTime << 32) | time.dwLowDateTime; }
+
+bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+    for (DWORD start = GetTickCount();; Sleep(100)) {
+        if (done()) return true;
+        if (GetTickCount() - start >= timeoutMs) return false;
+    }
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// One run of recorder_host.exe in a folder of its own, with the simulator
+// found through the settings row.
+class Host {
+public:
+    struct Options {
+        int Major = 3;
+        bool TrackSize = false;
+        bool UncheckCamLink = false;
+        std::vector<std::pair<const char*, int>> Sim;
+    };
+
+    explicit Host(const Options& options) : options_(options), name_(UniqueName("TarvolinHost")) {
+        TempDir::WriteAll(dir_.File("Tarvolin.ini"), "[Path]\r\nV-Osprin.exe=" + SimulatorPath(options.Major) + "\r\n");
+        WriteSimConfig(dir_.File("sim.ini"), options.Sim);
+    }
+    ~Host() {
+        process_.End();
+        sims_.EndNew();
+    }
+
+    std::string File(const std::string& name) const { return dir_.File(name); }
+
+    // A Once reservation of "rec.avi" in the host's folder.
+    Reservation Record(FILETIME start, WORD lengthMinutes, DWORD id) const {
+        return MakeRecord(File("rec.avi"), start, 0, lengthMinutes, Once, id);
+    }
+
+    bool Start(const std::vector<Reservation>& records) {
+        std::string list;
+        for (auto& r : records) {
+            char line[320];
+            size_t n = FormatListLine(&r, line, sizeof line);
+            list.append(line, n);
+        }
+        TempDir::WriteAll(File("Tarvolin.lst"), list);
+        std::string command = "recorder_host.exe --serial --list \"" + File("Tarvolin.lst") + "\" --effects \"" +
+                              File("effects.txt") + "\" --folder \"" + dir_.Path() + "\\\\\" --name " + name_ +
+                              " --max-seconds 300";
+        if (options_.TrackSize) command += " --track-size";
+        if (options_.UncheckCamLink) command += " --uncheck-camlink";
+        UseSimConfig(File("sim.ini"));  // the host's simulators inherit it
+        bool started = process_.Start(WindowsPath(RECORDER_HOST_PATH), command);
+        SetEnvironmentVariableA(SimConfigEnvVar, nullptr);
+        return started;
+    }
+
+    std::vector<std::string> Effects() const { return FileLines(File("effects.txt")); }
+    std::vector<std::string> EffectsStarting(const std::string& prefix) const {
+        std::vector<std::string> found;
+        for (auto& line : Effects())
+            if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line.substr(prefix.size()));
+        return found;
+    }
+    // The click times (local FILETIME ticks) on the control id.
+    std::vector<uint64_t> Clicks(int id) const {
+        std::vector<uint64_t> times;
+        for (auto& rest : EffectsStarting("click " + std::to_string(id) + " "))
+            times.push_back(strtoull(rest.c_str(), nullptr, 10));
+        return times;
+    }
+    // The simulator window of the n-th launch (0 first), waiting for it.
+    HWND Simulator(size_t n = 0, DWORD timeoutMs = LaunchBound) {
+        HWND window = nullptr;
+        WaitUntil([&] {
+            auto launches = EffectsStarting("launch ");
+            if (launches.size() <= n) return false;
+            window = (HWND)(ULONG_PTR)strtoul(launches[n].c_str(), nullptr, 16);
+            return true;
+        }, timeoutMs);
+        return window;
+    }
+    bool WaitClicks(int id, size_t count, DWORD timeoutMs) {
+        return WaitUntil([&] { return Clicks(id).size() >= count; }, timeoutMs);
+    }
+    // A stop asked for before the final line is written turns it into an
+    // abort's, so the tests wait for that line first.
+    bool WaitLogEnd(const std::string& end, DWORD timeoutMs) {
+        return WaitUntil([&] {
+            for (auto& line : Log())
+                if (EndsWith(line, end)) return true;
+            return false;
+        }, timeoutMs);
+    }
+    bool WaitEffect(const std::string& line, DWORD timeoutMs) {
+        return WaitUntil([&] {
+            auto all = Effects();
+            return std::find(all.begin(), all.end(), line) != all.end();
+        }, timeoutMs);
+    }
+    bool Signal(const char* what) {
+        HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, (name_ + "." + what).c_str());
+        if (!event) return false;
+        SetEvent(event);
+        CloseHandle(event);
+        return true;
+    }
+    // Asks the host to stop and waits for it; its exit code, -1 on time-out.
+    long Stop(DWORD timeoutMs = ExitBound) {
+        if (!Signal("stop")) return -1;
+        return process_.WaitExit(timeoutMs);
+    }
+    // The result of the record with id in the saved list file.
+    DWORD Result(DWORD id) const {
+        for (auto& line : FileLines(File("Tarvolin.lst"))) {
+            std::vector<char> text(line.begin(), line.end());
+            text.push_back('\0');
+            text.push_back('\0');
+            Reservation r;
+            if (ParseListLine(text.data(), line.size(), &r) && r.Id == id) return r.KindAndResult & ResultMask;
+        }
+        return 0xFFFFFFFFu;
+    }
+    std::vector<std::string> Log() const { return LogTexts(File("Tarvolin.log")); }
+    // The log and the effects, for failure messages.
+    std::string LogDump() const {
+        std::string all = "log:\n";
+        for (auto& l : Log()) all += "  " + l + "\n";
+        all += "effects:\n";
+        for (auto& l : Effects())
+            if (l.compare(0, 6, "title ") != 0) all += "  " + l + "\n";
+        auto titles = EffectsStarting("title ");
+        if (!titles.empty()) all += "last title: " + titles.back() + "\n";
+        return all;
+    }
+
+private:
+    Options options_;
+    std::string name_;
+    TempDir dir_;
+    StartedProcess process_;
+    SimulatorsOfTest sims_;
+};
+
+const int RecordId = 24;  // layout 1
+const int StopId = 25;
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// A reservation already inside its window records what is left of it, to
+// its end; the camera-link box is cleared after the launch.
+TEST(LiveFinishes, ReservationInsideItsWindowRunsToItsEnd) {
+    REQUIRE_SIMULATOR();
+    Host::Options options;
+    options.UncheckCamLink = true;
+    options.Sim = {{SimKeyCamLinkTicked, 1}};
+    Host host(options);
+    ASSERT_TRUE(host.Start({host.Record(LocalNowPlus(-48), 1, 7)}));
+    HWND sim = host.Simulator();
+    ASSERT_NE(nullptr, sim);
+    ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
+    HWND camLink = GetDlgItem(sim, 13);
+    ASSERT_NE(nullptr, camLink);
+    DWORD_PTR check = 1;
+    WaitUntil([&] {
+        return SendMessageTimeoutA(camLink, BM_GETCHECK, 0, 0, SMTO_NORMAL, 2000, &check) && check == 0;
+    }, 5000);
+    EXPECT_EQ(0u, check) << "the camera-link box is still ticked";
+    ASSERT_TRUE(host.WaitClicks(StopId, 1, 30000)) << host.LogDump();
+    ASSERT_TRUE(host.WaitLogEnd(" 録画終了", 5000)) << host.LogDump();
+    ASSERT_EQ(0, host.Stop()) << host.LogDump();
+
+    EXPECT_EQ(Finished, host.Result(7));
+    std::string file = host.File("rec_000.avi");
+    EXPECT_TRUE(TempDir::Exists(file)) << "renamed to its full name at the stop";
+    EXPECT_FALSE(TempDir::Exists(host.File("rec_000")));
+    auto log = host.Log();
+    EXPECT_TRUE(Contains(log, "V-Osprin.exe起動")) << host.LogDump();
+    EXPECT_TRUE(Contains(log, file + " 録画開始")) << host.LogDump();
+    EXPECT_TRUE(Contains(log, file + " 録画終了")) << host.LogDump();
+}
+
+// A message box mid-capture: the recording restarts under a second name and
+// the gap is logged with the box's text.
+TEST(LiveInterruptions, MessageBoxRestartsIntoASecondFile) {
+    REQUIRE_SIMULATOR();
+    Host host(Host::Options{});
+    ASSERT_TRUE(host.Start({host.Record(LocalNowPlus(-40), 1, 3)}));
+    HWND sim = host.Simulator();
+    ASSERT_NE(nullptr, sim);
+    ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
+    Sleep(2000);
+    ASSERT_EQ(1, SimCommand(sim, SimCmdShowMessage, "テープが\r\n終わりました"));
+    ASSERT_TRUE(host.WaitClicks(RecordId, 2, 15000)) << host.LogDump();
+    ASSERT_TRUE(host.WaitLogEnd(" 録画終了", 40000)) << host.LogDump();
+    ASSERT_EQ(0, host.Stop()) << host.LogDump();
+
+    EXPECT_EQ(Interrupted, host.Result(3));
+    std::string first = host.File("rec_000.avi");
+    std::string second = host.File("rec_001.avi");
+    // The simulator keeps recording through a box and ignores the second
+    // record click, so only the first file is on disk, under its full name.
+    EXPECT_TRUE(TempDir::Exists(first));
+    EXPECT_FALSE(TempDir::Exists(host.File("rec_000")));
+    auto log = host.Log();
+    bool gap = false;
+    for (auto& line : log)
+        gap |= line.compare(0, first.size() + 10, first + " 録画中断 ") == 0 &&
+               EndsWith(line, "秒間 / テープが  終わりました");
+    EXPECT_TRUE(gap) << host.LogDump();
+    EXPECT_TRUE(Contains(log, second + " 録画再開")) << host.LogDump();
+    EXPECT_TRUE(Contains(log, second + " 録画終了")) << host.LogDump();
+}
+
+// CaptureApp vanishes mid-capture: it is started again, the file it left
+// under its short name gets its extension back, and the recording resumes.
+TEST(LiveInterruptions, VanishedCaptureAppIsRelaunchedAndItsFileRepaired) {
+    REQUIRE_SIMULATOR();
+    Host host(Host::Options{});
+    ASSERT_TRUE(host.Start({host.Record(LocalNowPlus(-40), 1, 4)}));
+    HWND sim = host.Simulator();
+    ASSERT_NE(nullptr, sim);
+    ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
+    Sleep(2000);
+    SimCommand(sim, SimCmdVanish);
+    ASSERT_NE(nullptr, host.Simulator(1));
+    ASSERT_TRUE(host.WaitClicks(RecordId, 2, 20000)) << host.LogDump();
+    ASSERT_TRUE(host.WaitLogEnd(" 録画終了", 40000)) << host.LogDump();
+    ASSERT_EQ(0, host.Stop()) << host.LogDump();
+
+    EXPECT_EQ(Interrupted, host.Result(4));
+    EXPECT_TRUE(TempDir::Exists(host.File("rec_000.avi"))) << "the left-over was not repaired";
+    EXPECT_FALSE(TempDir::Exists(host.File("rec_000")));
+    EXPECT_TRUE(TempDir::Exists(host.File("rec_001.avi")));
+    auto log = host.Log();
+    EXPECT_TRUE(Contains(log, "V-Osprin.exeが終了されました")) << host.LogDump();
+    EXPECT_TRUE(Contains(log, host.File("rec_001.avi") + " 録画再開")) << host.LogDump();
+}
+
+// The device is lost: stop is pressed and new starts are tried until the
+// device is back.
+TEST(LiveFaults, LostDeviceStopsAndResumesWhenItIsBack) {
+    REQUIRE_SIMULATOR();
+    Host host(Host::Options{});
+    ASSERT_TRUE(host.Start({host.Record(LocalNowPlus(-35), 1, 5)}));
+    HWND sim = host.Simulator();
+    ASSERT_NE(nullptr, sim);
+    ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
+    Sleep(1500);
+    ASSERT_EQ(1, SimCommand(sim, SimCmdLoseDevice));
+    ASSERT_TRUE(host.WaitClicks(StopId, 1, 10000)) << host.LogDump();
+    Sleep(1500);
+    ASSERT_EQ(1, SimCommand(sim, SimCmdRestoreDevice));
+    ASSERT_TRUE(host.WaitLogEnd(" 録画終了", 40000)) << host.LogDump();
+    ASSERT_EQ(0, host.Stop()) << host.LogDump();
+    EXPECT_EQ(Interrupted, host.Result(5));
+    auto log = host.Log();
+    EXPECT_TRUE(Contains(log, "DV機器が切断されました")) << host.LogDump();
+    bool resumed = false;
+    for (auto& line : log) resumed |= EndsWith(line, host.File("rec_001.avi") + " 録画再開");
+    EXPECT_TRUE(resumed) << host.LogDump();
+}
+
+// An abort ends the recording as Stopped at once, long before its end.
+TEST(LiveFaults, AbortEndsTheRecordingAsStopped) {
+    REQUIRE_SIMULATOR();
+    Host host(Host::Options{});
+    ASSERT_TRUE(host.Start({host.Record(LocalNowPlus(-5), 10, 6)}));
+    ASSERT_NE(nullptr, host.Simulator());
+    ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
+    Sleep(1000);
+    ASSERT_TRUE(host.Signal("abort"));
+    ASSERT_TRUE(host.WaitClicks(StopId, 1, 5000)) << host.LogDump();
+    ASSERT_TRUE(host.WaitEffect("deselect 0", 5000)) << host.LogDump();
+    ASSERT_EQ(0, host.Stop()) << host.LogDump();
+    EXPECT_EQ(Stopped, host.Result(6));
+    EXPECT_TRUE(Contains(host.Log(), host.File("rec_000.avi") + " 録画中止")) << host.LogDump();
+}
+
+// A hung CaptureApp does not hang the recorder: asked to stop while
+// CaptureApp answers nothing, it winds the recording up and ends in time.
+TEST(LiveFaults, HungCaptureAppDoesNotHangTheRecorder) {
+    REQUIRE_SIMULATOR();
+    Host host(Host::Options{});
+    ASSERT_TRUE(host.Start({host.Record(LocalNowPlus(-5), 10, 8)}));
+    HWND sim = host.Simulator();
+    ASSERT_NE(nullptr, sim);
+    ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
+    ASSERT_EQ(1, SimCommand(sim, SimCmdHang, "60000"));
+    Sleep(4000);  // the status boxes' reads time out meanwhile
+    DWORD asked = GetTickCount();
+    EXPECT_EQ(0, host.Stop(30000)) << "the recorder did not wind up while CaptureApp hung";
+    printf("stop with a hung CaptureApp took %lu ms\n", (unsigned long)(GetTickCount() - asked));
+    EXPECT_EQ(Stopped, host.Result(8));
+}
+
+// Not a check: how long after RecordingStart the record click is made, and
+// after RecordingEnd the stop click, over three recorders at once (which
+// also shows each launcher passing over the others' simulators).
+TEST(LiveTiming, ClickDelaysAfterStartAndEnd) {
+    REQUIRE_SIMULATOR();
+    const int Hosts = 3;
+    std::vector<std::unique_ptr<Host>> hosts;
+    std::vector<FILETIME> starts;
+    for (int i = 0; i < Hosts; ++i) {
+        hosts.emplace_back(new Host(Host::Options{}));
+        FILETIME start = LocalNowPlus(10);
+        starts.push_back(start);
+        ASSERT_TRUE(hosts.back()->Start({hosts.back()->Record(start, 1, 20 + i)}));
+    }
+    std::vector<double> startDelays, stopDelays;
+    for (int i = 0; i < Hosts; ++i) {
+        ASSERT_TRUE(hosts[i]->WaitLogEnd(" 録画終了", 120000)) << hosts[i]->LogDump();
+        ASSERT_EQ(0, hosts[i]->Stop());
+        EXPECT_EQ(Finished, hosts[i]->Result(20 + i));
+        auto records = hosts[i]->Clicks(RecordId);
+        auto stops = hosts[i]->Clicks(StopId);
+        ASSERT_FALSE(records.empty());
+        uint64_t start = TicksOf(starts[i]);
+        uint64_t end = start + TicksPerMinute;
+        startDelays.push_back(((double)records[0] - (double)start) / 10000.0);
+        stopDelays.push_back(((double)stops[0] - (double)end) / 10000.0);
+    }
+    for (int i = 0; i < Hosts; ++i)
+        printf("recording %d: record click %.0f ms after RecordingStart, stop click %.0f ms after RecordingEnd\n",
+               i, startDelays[i], stopDelays[i]);
+    printf("median record-click delay %.0f ms, median stop-click delay %.0f ms\n", Median(startDelays),
+           Median(stopDelays));
+}
+
+}  // namespace
