@@ -238,7 +238,7 @@ TEST(LiveInterruptions, MessageBoxRestartsIntoASecondFile) {
     ASSERT_NE(nullptr, sim);
     ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
     Sleep(2000);
-    ASSERT_EQ(1, SimCommand(sim, SimCmdShowMessage, "テープが\r\n終わりました"));
+    ASSERT_EQ(1, SimCommand(sim, SimCmdFail, "テープが\r\n終わりました"));
     ASSERT_TRUE(host.WaitClicks(RecordId, 2, 15000)) << host.LogDump();
     ASSERT_TRUE(host.WaitLogEnd(" 録画終了", 40000)) << host.LogDump();
     ASSERT_EQ(0, host.Stop()) << host.LogDump();
@@ -246,10 +246,12 @@ TEST(LiveInterruptions, MessageBoxRestartsIntoASecondFile) {
     EXPECT_EQ(Interrupted, host.Result(3));
     std::string first = host.File("rec_000.avi");
     std::string second = host.File("rec_001.avi");
-    // The simulator keeps recording through a box and ignores the second
-    // record click, so only the first file is on disk, under its full name.
+    // The failed recording was named by the simulator; the restart is a
+    // second file.
     EXPECT_TRUE(TempDir::Exists(first));
     EXPECT_FALSE(TempDir::Exists(host.File("rec_000")));
+    EXPECT_TRUE(TempDir::Exists(second));
+    for (auto& line : host.Log()) EXPECT_EQ(std::string::npos, line.find("ファイル名変更に失敗")) << line;
     auto log = host.Log();
     bool gap = false;
     for (auto& line : log)
