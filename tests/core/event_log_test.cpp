@@ -7,21 +7,13 @@
 #include "settings/event_log.h"
 #include "settings/options.h"
 #include "settings/settings_store.h"
+#include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 SYSTEMTIME At(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
-    SYSTEMTIME time = {};
-    time.wYear = year;
-    time.wMonth = month;
-    time.wDay = day;
-    time.wHour = hour;
-    time.wMinute = minute;
-    time.wSecond = second;
-    time.wDayOfWeek = 3;
-    time.wMilliseconds = 999;
-    return time;
+    return LocalFields(year, month, day, hour, minute, second);
 }
 
 void MakeFolder(const std::string& path) {

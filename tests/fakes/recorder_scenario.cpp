@@ -14,18 +14,6 @@ namespace {
 const size_t StampLength = 22;  // "[2024-05-01 11:50:00] "
 }
 
-SYSTEMTIME LocalFields(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second, WORD milliseconds) {
-    SYSTEMTIME fields = {};
-    fields.wYear = year;
-    fields.wMonth = month;
-    fields.wDay = day;
-    fields.wHour = hour;
-    fields.wMinute = minute;
-    fields.wSecond = second;
-    fields.wMilliseconds = milliseconds;
-    return fields;
-}
-
 RecorderScenario::RecorderScenario() : RecorderScenario(LocalFields(2024, 5, 1, 11, 50)) {}
 
 RecorderScenario::RecorderScenario(const SYSTEMTIME& start, DWORD tickBase)

@@ -22,11 +22,9 @@
 #include "tests/fakes/fake_ui.h"
 #include "tests/fakes/sim_capture_app.h"
 #include "tests/fakes/sim_clock.h"
+#include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 
-// Calendar fields for the clock's start.
-SYSTEMTIME LocalFields(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second = 0,
-                       WORD milliseconds = 0);
 
 class RecorderScenario {
 public:

@@ -1,4 +1,4 @@
-// Building reservations for tests from calendar fields.
+// Building times and reservations for tests from calendar fields.
 #pragma once
 #include <string.h>
 
@@ -7,7 +7,9 @@
 #include "platform/win32.h"
 #include "reservations/reservation.h"
 
-inline FILETIME LocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second = 0) {
+// Local calendar fields as GetLocalTime gives them (the weekday left 0).
+inline SYSTEMTIME LocalFields(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second = 0,
+                              WORD milliseconds = 0) {
     SYSTEMTIME fields = {};
     fields.wYear = year;
     fields.wMonth = month;
@@ -15,6 +17,12 @@ inline FILETIME LocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minut
     fields.wHour = hour;
     fields.wMinute = minute;
     fields.wSecond = second;
+    fields.wMilliseconds = milliseconds;
+    return fields;
+}
+
+inline FILETIME LocalTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second = 0) {
+    SYSTEMTIME fields = LocalFields(year, month, day, hour, minute, second);
     FILETIME time = {};
     SystemTimeToFileTime(&fields, &time);
     return time;
