@@ -68,8 +68,10 @@ int ChooseNextReservation(const UiPort* ui, uint64_t now) {
             DWORD kind = r.KindAndResult & KindMask;
             DWORD result = r.KindAndResult & ResultMask;
             if (kind == Disabled) continue;
-            int steps = kind != Once && CanAdvance(&r);
-            if (!steps && result != NoResult) continue;  // settled
+            // Settled: Once, or a record that cannot move on, with any result.
+            // The trial step is made only when it decides something, not for
+            // every pending record on every tick.
+            if (result != NoResult && (kind == Once || !CanAdvance(&r))) continue;
             if (RecordingEnd(&r) > now) {
                 // Strict, so of equal starts the lower index wins.
                 if (RecordingStart(&r) < best) {
@@ -79,7 +81,7 @@ int ChooseNextReservation(const UiPort* ui, uint64_t now) {
                 }
                 continue;
             }
-            MarkMissed(ui, i, &r, steps, now);
+            MarkMissed(ui, i, &r, kind != Once && CanAdvance(&r), now);
         }
         UnlockTable(&Reservations);
     }

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "recorder/capture_app_state.h"
+#include "recorder/recorder_loop.h"
 #include "recorder/recorder_state.h"
 #include "reservations/reservation_table.h"
 #include "settings/event_log.h"
@@ -37,16 +37,9 @@ RecorderScenario::~RecorderScenario() {
 void RecorderScenario::ResetProcessState() {
     CloseLog();
     FreeTable(&Reservations);
-    CurrentRecorderState = Idle;
-    StopRequested = 0;
-    AbortRequested = 0;
-    RecorderThreadId = 0;
-    RemainingSeconds = 0;
-    memset(&CurrentReservation, 0, sizeof CurrentReservation);
+    ResetRecorder();  // shared and private recorder state, the size watch closed
     EditorIndex = -1;
     memset(&EditorRecord, 0, sizeof EditorRecord);
-    CaptureAppWindow = nullptr;
-    CaptureAppLayout = 0;
     LogEnabled = 0;
     SequenceNaming = 0;
     TrackFileSize = 0;

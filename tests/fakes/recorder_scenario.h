@@ -2,10 +2,8 @@
 // simulated CaptureApp and a recording UI, assembled into RecorderPorts, with
 // the process-wide table, options, recorder state and log reset around it.
 //
-// The recorder's tick is plugged in by the test, which also resets the
-// recorder's own state (the scenario cannot reach it):
+// The recorder's tick is plugged in by the test:
 //     RecorderScenario world;
-//     ResetRecorder();
 //     world.Tick = [&] { RecorderTick(&world.Ports); };
 // and then driven with RunTicks / RunUntil, which never run unbounded.
 #pragma once
