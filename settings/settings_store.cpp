@@ -24,22 +24,11 @@ int EqualsIgnoringCase(const char* a, const char* b) {
     return *a == *b;
 }
 
-// The offset of the character that contains byte `at`.
-size_t CharacterStart(const char* text, size_t at) {
-    size_t start = 0;
-    while (start < at) {
-        size_t step = IsDBCSLeadByte((BYTE)text[start]) ? 2 : 1;
-        if (start + step > at) break;
-        start += step;
-    }
-    return start;
-}
-
 // A lookup cut at its buffer's size may end with the first byte of a
 // double-byte character; drop that byte so the text stays well formed.
 size_t DropSplitCharacter(char* text, size_t length) {
     if (length == 0) return 0;
-    size_t last = CharacterStart(text, length - 1);
+    size_t last = TextPrefixLength(text, length, length - 1);  // where the last character starts
     if (last == length - 1 && IsDBCSLeadByte((BYTE)text[last])) {
         text[last] = '\0';
         return last;
@@ -222,7 +211,7 @@ void ProgramFolderFromPath(const char* path, size_t length, char* folder, size_t
     if (length < ExecutableNameLength || length >= MAX_PATH) return;
     size_t name = length - ExecutableNameLength;
     // The name must start a character, not end a double-byte one.
-    if (CharacterStart(path, name) != name) return;
+    if (TextPrefixLength(path, length, name) != name) return;
     for (size_t i = 0; i < ExecutableNameLength; ++i)
         if (AsciiLower(path[name + i]) != AsciiLower(ExecutableName[i])) return;
     if (name >= size) return;
