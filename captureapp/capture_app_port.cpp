@@ -12,13 +12,17 @@ namespace {
 
 const int MessageTextId = 0xFFFF;
 
-// WM_GETTEXT of at most size - 1 bytes, always terminated; the length read.
+// WM_GETTEXT of at most size - 1 bytes, always terminated; the length read,
+// or -1 when the window did not answer (or has gone meanwhile).
 int ReadText(HWND window, char* text, int size) {
     if (size <= 0) return 0;
     text[0] = '\0';
     LRESULT read = 0;
-    if (!window || !SendToCaptureApp(window, WM_GETTEXT, (WPARAM)size, (LPARAM)text, &read) || read < 0)
-        read = 0;
+    if (!window || !SendToCaptureApp(window, WM_GETTEXT, (WPARAM)size, (LPARAM)text, &read)) {
+        text[0] = '\0';
+        return -1;
+    }
+    if (read < 0) read = 0;
     if (read >= size) read = size - 1;
     text[read] = '\0';
     return (int)read;
@@ -26,11 +30,20 @@ int ReadText(HWND window, char* text, int size) {
 
 HWND FindMessageBox(void*) { return FindWindowA("#32770", CaptureAppTitle); }
 
-void GetMessageBoxText(void*, HWND box, char* text, int size) { ReadText(GetDlgItem(box, MessageTextId), text, size); }
+int GetMessageBoxText(void*, HWND box, char* text, int size) {
+    return ReadText(GetDlgItem(box, MessageTextId), text, size);
+}
 
-void CloseMessageBox(void*, HWND box) { SendToCaptureApp(box, WM_SYSCOMMAND, SC_CLOSE, 0, nullptr); }
+BOOL CloseMessageBox(void*, HWND box) { return SendToCaptureApp(box, WM_SYSCOMMAND, SC_CLOSE, 0, nullptr); }
 
 BOOL IsCaptureAppWindow(void*, HWND window) { return IsWindow(window); }
+
+// The platform's test costs nothing but only says "hung" after some seconds
+// without an answer; the bounded WM_NULL covers the seconds before.
+BOOL IsAnswering(void*, HWND window) {
+    if (!window || IsHungAppWindow(window)) return FALSE;
+    return SendToCaptureApp(window, WM_NULL, 0, 0, nullptr);
+}
 
 HWND FindCaptureAppControl(void*, HWND parent, const char* className, int id) {
     return FindControl(parent, className, nullptr, id, 0, 0, TRUE);
@@ -42,7 +55,7 @@ int GetControlText(void*, HWND control, char* text, int size) { return ReadText(
 
 int GetCheck(void*, HWND control) {
     LRESULT state = BST_UNCHECKED;
-    if (!SendToCaptureApp(control, BM_GETCHECK, 0, 0, &state)) return BST_UNCHECKED;
+    if (!SendToCaptureApp(control, BM_GETCHECK, 0, 0, &state)) return -1;
     return (int)state;
 }
 
@@ -65,6 +78,7 @@ CaptureAppPort RealCaptureAppPort(void) {
     port.GetMessageBoxText = GetMessageBoxText;
     port.CloseMessageBox = CloseMessageBox;
     port.IsWindow = IsCaptureAppWindow;
+    port.IsAnswering = IsAnswering;
     port.FindControl = FindCaptureAppControl;
     port.IsWindowEnabled = IsControlEnabled;
     port.GetControlText = GetControlText;

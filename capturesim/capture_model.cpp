@@ -194,12 +194,19 @@ BOOL LaunchModel(CaptureModel* model, uint64_t now) {
     model->PendingClickCount = 0;
     model->BoxCount = 0;
     model->RecordState = SimNotRecording;
+    model->HungFrom = model->HungUntil = 0;
     if (model->Config.VersionAdvice) ShowBox(model, VersionAdviceText, TRUE);
     ShowWindowWhenDue(model);
     return TRUE;
 }
 
 void AdvanceModel(CaptureModel* model, uint64_t now) {
+    if (ModelHung(model, now)) return;
+    if (model->HungUntil > model->Now) {
+        // Nothing was written while it hung; the stream goes on from here.
+        model->Now = model->HungUntil;
+        RebaseGrowth(model);
+    }
     // Posted clicks, in the order posted; a click may post nothing further.
     int32_t count = model->PendingClickCount;
     SimControl clicks[SimMaxPendingClicks];
@@ -255,6 +262,18 @@ void VanishModel(CaptureModel* model) {
     for (HWND& control : model->Controls) control = nullptr;
     model->PendingClickCount = 0;
     model->BoxCount = 0;
+}
+
+void HangModel(CaptureModel* model, uint64_t now, uint32_t milliseconds) {
+    if (!model->Running) return;
+    model->HungFrom = now;
+    model->HungUntil = now + milliseconds;
+}
+
+BOOL ModelHung(const CaptureModel* model, uint64_t now) { return model->Running && now < model->HungUntil; }
+
+BOOL ModelHungLong(const CaptureModel* model, uint64_t now) {
+    return ModelHung(model, now) && now - model->HungFrom > 5000;
 }
 
 void HideModelControl(CaptureModel* model, SimControl control, BOOL hidden) {

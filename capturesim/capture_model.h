@@ -103,6 +103,11 @@ struct CaptureModel {
     BOOL CamLinkTicked = FALSE;
     char FileNameText[SimPathSize] = {};
 
+    // A hung instance answers nothing and handles nothing until HungUntil;
+    // what was posted meanwhile waits in its queue.
+    uint64_t HungFrom = 0;
+    uint64_t HungUntil = 0;
+
     SimControl PendingClicks[SimMaxPendingClicks] = {};
     int32_t PendingClickCount = 0;
 
@@ -149,6 +154,14 @@ void LoseDevice(CaptureModel* model);  // status boxes empty; the file stops gro
 // The device outlives launches: it stays lost until restored.
 void RestoreDevice(CaptureModel* model);
 void VanishModel(CaptureModel* model);          // exits; the file is closed under its short name
+// Answers nothing for milliseconds from now: no clicks handled, no window
+// shown, no start made and nothing written until then; the recording itself
+// is not stopped, and the file grows on from where it was when the hang ends.
+void HangModel(CaptureModel* model, uint64_t now, uint32_t milliseconds);
+BOOL ModelHung(const CaptureModel* model, uint64_t now);
+// Hung for longer than the platform's hung-window test waits (five seconds):
+// a bounded send then fails at once instead of waiting out its bound.
+BOOL ModelHungLong(const CaptureModel* model, uint64_t now);
 void HideModelControl(CaptureModel* model, SimControl control, BOOL hidden);
 
 // Windows.

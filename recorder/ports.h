@@ -17,21 +17,31 @@ struct ClockPort {
 
 // What the recorder does to CaptureApp's windows. Handles are CaptureApp's
 // windows (or the simulator's stand-ins for them); null means none.
+//
+// CaptureApp is another process and may stop answering. Nothing here waits
+// on it for more than a few seconds, and whatever has to ask CaptureApp says
+// so when it got no answer (-1, or FALSE), so that a hung CaptureApp is never
+// taken for an empty box or a lost device.
 struct CaptureAppPort {
     void* Context;
     // The top-level "#32770" window titled exactly "Velmor DVビデオキャプチャ", or null.
     HWND (*FindMessageBox)(void* context);
-    // The text of the box's control 0xFFFF, at most size - 1 bytes, terminated.
-    void (*GetMessageBoxText)(void* context, HWND box, char* text, int size);
-    // WM_SYSCOMMAND with SC_CLOSE.
-    void (*CloseMessageBox)(void* context, HWND box);
+    // The text of the box's control 0xFFFF, at most size - 1 bytes, terminated;
+    // its length, or -1 when the box did not answer.
+    int (*GetMessageBoxText)(void* context, HWND box, char* text, int size);
+    // WM_SYSCOMMAND with SC_CLOSE; FALSE when the box did not answer.
+    BOOL (*CloseMessageBox)(void* context, HWND box);
     BOOL (*IsWindow)(void* context, HWND window);
+    // Whether the window's thread answers: the platform's hung-window test
+    // and one bounded message. FALSE for a CaptureApp that does not respond.
+    BOOL (*IsAnswering)(void* context, HWND window);
     // A visible descendant of parent with this class and id (no window text, no point).
     HWND (*FindControl)(void* context, HWND parent, const char* className, int id);
     BOOL (*IsWindowEnabled)(void* context, HWND control);
-    // WM_GETTEXT into text (size bytes); returns the length read.
+    // WM_GETTEXT into text (size bytes); the length read, or -1 when the
+    // control did not answer (text is then empty).
     int (*GetControlText)(void* context, HWND control, char* text, int size);
-    // BM_GETCHECK.
+    // BM_GETCHECK; -1 when the control did not answer.
     int (*GetCheck)(void* context, HWND control);
     // Finds the control as FindControl does (and by its window text when one
     // is given) and posts a click at x, y; 1 when it was found.

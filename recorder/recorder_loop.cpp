@@ -125,6 +125,7 @@ void PrepareStep(const RecorderPorts* ports, const TickTime* tick) {
                 return;
             }
             CaptureAppWindow = window;
+            ForgetCaptureAppState();
             LogText(&tick->Local, CaptureAppLaunchedText);
             ports->Clock.Sleep(ports->Clock.Context, AfterLaunchMilliseconds);
             if (UncheckCamLink) UncheckCamLinkStep(ports, tick);

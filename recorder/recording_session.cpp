@@ -19,6 +19,8 @@ uint64_t CaptureStartTime;
 char CollectedMessages[CollectedMessagesSize];
 int32_t WasInterrupted;
 int32_t CaptureIdle;
+uint64_t NoAnswerSince;
+int32_t StopOwed;
 
 namespace {
 
@@ -33,6 +35,11 @@ SizeWatchState SizeWatch = {INVALID_HANDLE_VALUE, 0, 0};
 const DWORD PollMilliseconds = 100;
 // The record press counts as failed after about 10 s of polls.
 const int ConfirmPolls = 100;
+// A stop press before a restart gets as long to bring the record button back.
+const int StopPolls = 100;
+// How long a due stop waits for a CaptureApp that does not answer before the
+// capture is wound up without it.
+const uint64_t StopWaitLimit = 30 * TicksPerSecond;
 // A box that will not close is left for the next tick after about 10 s, so a
 // stuck box cannot hold the thread (and the schedule) for ever.
 const int CloseAttempts = 100;
@@ -42,6 +49,21 @@ const int ControlTextSize = 1024;
 const char RecordingEndedWord[] = "録画終了";
 const char RecordingAbortedWord[] = "録画中止";
 
+// The word of the final line, fixed by the stop step with the outcome, so a
+// stop request before the report cannot turn a finished recording into an
+// aborted one in the log.
+const char* FinalWord = RecordingEndedWord;
+// WasInterrupted as it was before the open interruption began: a restart
+// that turns out to need none gives it back.
+int32_t WasInterruptedBefore;
+// The stop became due while CaptureApp did not answer (tick time), or 0.
+uint64_t StopWaitSince;
+// The record press of the current attempt was posted but not confirmed:
+// CaptureApp may still take it late.
+int32_t PressUnconfirmed;
+// "停止ボタンを押しても録画が止まりません" is logged once per reservation.
+int32_t StopRefusalLogged;
+
 HWND Find(const RecorderPorts* ports, const CaptureAppControl* control) {
     return ports->CaptureApp.FindControl(ports->CaptureApp.Context, CaptureAppWindow, control->ClassName,
                                          ControlId(control, CaptureAppLayout));
@@ -50,11 +72,6 @@ HWND Find(const RecorderPorts* ports, const CaptureAppControl* control) {
 BOOL Click(const RecorderPorts* ports, const CaptureAppControl* control, const char* windowText) {
     return ports->CaptureApp.ClickControl(ports->CaptureApp.Context, CaptureAppWindow, control->ClassName,
                                           windowText, ControlId(control, CaptureAppLayout), 1, 1);
-}
-
-void BeginInterruption(uint64_t now) {
-    if (InterruptionStart == 0) InterruptionStart = now;
-    WasInterrupted = 1;
 }
 
 // The 64-bit size of an open file; 0 when it cannot be read or reads as negative.
@@ -69,14 +86,103 @@ int ReadFileSize(HANDLE file, uint64_t* size) {
     return 1;
 }
 
+void BeginInterruption(uint64_t now) {
+    if (InterruptionStart == 0) {
+        InterruptionStart = now;
+        WasInterruptedBefore = WasInterrupted;
+    }
+    WasInterrupted = 1;
+}
+
+// Tenths of a second from since to a fresh local time (now when the clock
+// cannot be converted).
+uint64_t TenthsSince(const ClockPort* clock, uint64_t since, uint64_t now) {
+    SYSTEMTIME fresh;
+    clock->GetLocalTime(clock->Context, &fresh);
+    FILETIME freshTime;
+    uint64_t freshTicks = SystemTimeToFileTime(&fresh, &freshTime) ? FileTimeTicks(freshTime) : now;
+    return freshTicks > since ? (freshTicks - since) * 10 / TicksPerSecond : 0;
+}
+
+BOOL NameExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+// CaptureApp gave no answer: logged once, and from now on nothing is posted.
+void NoteNoAnswer(const TickTime* tick) {
+    if (NoAnswerSince) return;
+    NoAnswerSince = tick->Now ? tick->Now : 1;
+    LogText(&tick->Local, CaptureAppNotAnsweringText);
+}
+
+// A read that got no answer: one probe tells a CaptureApp that does not
+// respond from a control that went away under the read. 1 when silent.
+int SilentAfterAll(const RecorderPorts* ports, const TickTime* tick) {
+    const CaptureAppPort* app = &ports->CaptureApp;
+    if (!CaptureAppWindow || !app->IsWindow(app->Context, CaptureAppWindow)) return 0;
+    if (app->IsAnswering(app->Context, CaptureAppWindow)) return 0;
+    NoteNoAnswer(tick);
+    return 1;
+}
+
+BOOL RecordButtonDisabled(const RecorderPorts* ports) {
+    HWND record = Find(ports, &RecordButton);
+    return record && !ports->CaptureApp.IsWindowEnabled(ports->CaptureApp.Context, record);
+}
+
+enum StopOutcome { NotRecording, StoppedNow, StillRecording };
+
+// Before a start: CaptureApp must not be recording, or the record press
+// would change nothing and the "start" would be the old file going on. A
+// record button that cannot be found tells nothing and counts as idle. The
+// stop pressed at a device loss (CaptureIdle) is waited for, not repeated.
+StopOutcome StopRecordingFirst(const RecorderPorts* ports, const TickTime* tick) {
+    const CaptureAppPort* app = &ports->CaptureApp;
+    if (!RecordButtonDisabled(ports)) return NotRecording;
+    if (!CaptureIdle && !Click(ports, &StopButton, nullptr)) {
+        LogText(&tick->Local, StopButtonFailedText);
+        return StillRecording;
+    }
+    for (int poll = 0; poll < StopPolls; ++poll) {
+        ports->Clock.Sleep(ports->Clock.Context, PollMilliseconds);
+        if (AbortRequested || StopRequested) break;
+        HWND record = Find(ports, &RecordButton);
+        if (!record || app->IsWindowEnabled(app->Context, record)) return StoppedNow;
+    }
+    return StillRecording;
+}
+
+// The stop owed since a capture was wound up without CaptureApp: pressed
+// now that it answers, if it still records; its file's end is logged once
+// CaptureApp has given it its full name.
+void PayOwedStop(const RecorderPorts* ports, const TickTime* tick) {
+    StopOwed = 0;
+    if (StopRecordingFirst(ports, tick) == StoppedNow && NameExists(RecordingFileName))
+        LogFormatted(&tick->Local, nullptr, "%s %s", RecordingFileName, RecordingEndedWord);
+}
+
+// Whether CaptureApp answers, on every tick it is there; logs when it stops
+// and when it answers again, with how long it was away.
+void CheckAnswering(const RecorderPorts* ports, const TickTime* tick) {
+    const CaptureAppPort* app = &ports->CaptureApp;
+    if (!CaptureAppWindow || !app->IsWindow(app->Context, CaptureAppWindow)) return;
+    if (!app->IsAnswering(app->Context, CaptureAppWindow)) {
+        NoteNoAnswer(tick);
+        return;
+    }
+    if (!NoAnswerSince) return;
+    uint64_t tenths = TenthsSince(&ports->Clock, NoAnswerSince, tick->Now);
+    LogFormatted(&tick->Local, nullptr, "V-Osprin.exeの応答が戻りました %ld.%ld秒間応答なし",
+                 (long)(int32_t)(tenths / 10), (long)(int32_t)(tenths % 10));
+    NoAnswerSince = 0;
+    if (StopOwed) PayOwedStop(ports, tick);
+}
+
 void ShowHms(const UiPort* ui, const char* format, int32_t s) {
     ShowStatus(ui, format, (long)(s / 3600), (long)((s / 60) % 60), (long)(s % 60));
 }
 
 // The final line of a capture, a tick after its stop step.
 void Report(const TickTime* tick) {
-    LogFormatted(&tick->Local, CollectedMessages, "%s %s", RecordingFileName,
-                 AbortRequested ? RecordingAbortedWord : RecordingEndedWord);
+    LogFormatted(&tick->Local, CollectedMessages, "%s %s", RecordingFileName, FinalWord);
     InterruptionStart = 0;
     CollectedMessages[0] = '\0';
     CurrentRecorderState = Completed;
@@ -100,7 +206,11 @@ void CheckMessageBox(const RecorderPorts* ports, const TickTime* tick) {
     ports->Clock.Sleep(ports->Clock.Context, PollMilliseconds);
     char text[LogWorkSize];
     text[0] = '\0';
-    app->GetMessageBoxText(app->Context, box, text, (int)sizeof text);
+    // Nothing is known of a box that does not answer; it is read when it does.
+    if (app->GetMessageBoxText(app->Context, box, text, (int)sizeof text) < 0) {
+        SilentAfterAll(ports, tick);
+        return;
+    }
     text[sizeof text - 1] = '\0';
     // One event, one log line. CR and LF are never the second byte of a
     // double-byte character, so they can be replaced byte by byte.
@@ -124,7 +234,9 @@ void CheckMessageBox(const RecorderPorts* ports, const TickTime* tick) {
     }
 
     for (int attempt = 0; attempt < CloseAttempts; ++attempt) {
-        app->CloseMessageBox(app->Context, box);
+        if (!app->CloseMessageBox(app->Context, box) && app->IsWindow(app->Context, box) &&
+            SilentAfterAll(ports, tick))
+            break;
         ports->Clock.Sleep(ports->Clock.Context, PollMilliseconds);
         if (!app->IsWindow(app->Context, box) || StopRequested) break;
     }
@@ -135,6 +247,7 @@ void CheckWindowGone(const RecorderPorts* ports, const TickTime* tick) {
     if (!CaptureAppWindow || app->IsWindow(app->Context, CaptureAppWindow)) return;
     LogText(&tick->Local, CaptureAppClosedText);
     CaptureAppWindow = nullptr;
+    ForgetCaptureAppState();
     int32_t state = CurrentRecorderState;
     if (state == Capturing || state == Resuming) {
         BeginInterruption(tick->Now);
@@ -147,7 +260,8 @@ void CheckWindowGone(const RecorderPorts* ports, const TickTime* tick) {
 }
 
 // A found status box without text, or a watched file that stopped growing.
-int DeviceLost(const RecorderPorts* ports) {
+// A box that does not answer is not an empty one: it tells nothing.
+int DeviceLost(const RecorderPorts* ports, const TickTime* tick) {
     const CaptureAppPort* app = &ports->CaptureApp;
     for (int i = 0; i < StatusBoxCount; ++i) {
         HWND box = Find(ports, &StatusBoxes[i]);
@@ -155,7 +269,11 @@ int DeviceLost(const RecorderPorts* ports) {
         char text[ControlTextSize];
         text[0] = '\0';
         int length = app->GetControlText(app->Context, box, text, (int)sizeof text);
-        if (length <= 0 || text[0] == '\0') return 1;
+        if (length < 0) {
+            if (SilentAfterAll(ports, tick)) return 0;
+            continue;
+        }
+        if (length == 0 || text[0] == '\0') return 1;
     }
     if (!TrackFileSize || SizeWatch.File == INVALID_HANDLE_VALUE) return 0;
     DWORD ticks = ports->Clock.GetTickCount(ports->Clock.Context);
@@ -192,7 +310,7 @@ void CaptureChecks(const RecorderPorts* ports, const TickTime* tick) {
         CaptureIdle = 1;
     }
 
-    if (!CaptureIdle && DeviceLost(ports)) {
+    if (!CaptureIdle && DeviceLost(ports, tick)) {
         CloseSizeWatch();
         LogText(&tick->Local, DeviceLostText);
         BeginInterruption(tick->Now);
@@ -201,7 +319,43 @@ void CaptureChecks(const RecorderPorts* ports, const TickTime* tick) {
         if (!Click(ports, &StopButton, nullptr)) LogText(&tick->Local, StopButtonFailedText);
     }
 
-    if (!CaptureIdle && TrackFileSize && SizeWatch.File == INVALID_HANDLE_VALUE) OpenSizeWatch(ports);
+    if (!CaptureIdle && !NoAnswerSince && TrackFileSize && SizeWatch.File == INVALID_HANDLE_VALUE)
+        OpenSizeWatch(ports);
+}
+
+// The record press is confirmed: the interruption, if any, is logged and
+// closed, and the capture of PendingFileName begins.
+void ConfirmStart(const RecorderPorts* ports, const TickTime* tick) {
+    const uint64_t now = tick->Now;
+    PressUnconfirmed = 0;
+    StopRefusalLogged = 0;
+    if (InterruptionStart != 0) {
+        uint64_t tenths = TenthsSince(&ports->Clock, InterruptionStart, now);
+        LogFormatted(&tick->Local, CollectedMessages, "%s 録画中断 %ld.%ld秒間", RecordingFileName,
+                     (long)(int32_t)(tenths / 10), (long)(int32_t)(tenths % 10));
+        CollectedMessages[0] = '\0';
+    }
+    CaptureStartTime = now;
+    const UiPort* ui = &ports->Ui;
+    if (ui->IsChangeEnabled(ui->Context) && EditorRecord.Id == CurrentReservation.Id)
+        ui->EnableEditorFields(ui->Context, FALSE);
+    CopyText(RecordingFileName, OutputNameSize, PendingFileName);
+    LogFormatted(&tick->Local, nullptr, "%s 録画%s", RecordingFileName,
+                 InterruptionStart != 0 ? "再開" : "開始");
+    InterruptionStart = 0;
+    WriteBackRecording(ui);
+    CurrentRecorderState = Capturing;
+}
+
+// CaptureApp went on recording the current file through the interruption and
+// will not stop: the file is kept, and the interruption withdrawn.
+void KeepRecording(const TickTime* tick) {
+    LogFormatted(&tick->Local, CollectedMessages, "%s 録画継続", RecordingFileName);
+    CollectedMessages[0] = '\0';
+    InterruptionStart = 0;
+    WasInterrupted = WasInterruptedBefore;
+    CaptureIdle = 0;
+    CurrentRecorderState = Capturing;
 }
 
 }  // namespace
@@ -212,8 +366,19 @@ void CloseSizeWatch(void) {
     SizeWatch.File = INVALID_HANDLE_VALUE;
 }
 
+void ForgetCaptureAppState(void) {
+    NoAnswerSince = 0;
+    StopOwed = 0;
+    StopWaitSince = 0;
+    PressUnconfirmed = 0;
+}
+
 void ResetSession(void) {
     CloseSizeWatch();
+    ForgetCaptureAppState();
+    FinalWord = RecordingEndedWord;
+    WasInterruptedBefore = 0;
+    StopRefusalLogged = 0;
     SizeWatch.LastSample = 0;
     SizeWatch.LastSize = 0;
     InterruptionStart = 0;
@@ -224,10 +389,11 @@ void ResetSession(void) {
 }
 
 void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick) {
-    CheckMessageBox(ports, tick);
+    CheckAnswering(ports, tick);
+    if (!NoAnswerSince) CheckMessageBox(ports, tick);
     CheckWindowGone(ports, tick);
     if (CurrentRecorderState == Reporting) Report(tick);
-    if (CaptureAppWindow && CurrentRecorderState == Capturing) CaptureChecks(ports, tick);
+    if (CaptureAppWindow && !NoAnswerSince && CurrentRecorderState == Capturing) CaptureChecks(ports, tick);
 }
 
 void UncheckCamLinkStep(const RecorderPorts* ports, const TickTime* tick) {
@@ -237,7 +403,14 @@ void UncheckCamLinkStep(const RecorderPorts* ports, const TickTime* tick) {
         LogText(&tick->Local, CamLinkUncheckFailedText);
         return;
     }
-    if ((app->GetCheck(app->Context, box) & 1) && !Click(ports, &CamLinkCheckBox, CamLinkCaption))
+    int check = app->GetCheck(app->Context, box);
+    if (check < 0) {
+        // Its state is unknown, and nothing is clicked blind.
+        LogText(&tick->Local, CamLinkUncheckFailedText);
+        SilentAfterAll(ports, tick);
+        return;
+    }
+    if ((check & 1) && !Click(ports, &CamLinkCheckBox, CamLinkCaption))
         LogText(&tick->Local, CamLinkUncheckFailedText);
 }
 
@@ -260,17 +433,47 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         return;
     }
 
+    // CaptureApp that does not answer gets nothing posted: the start waits.
+    if (NoAnswerSince) return;
+    // A press that CaptureApp took late, while it did not answer, is a start
+    // after all: it records into the name it was given.
+    if (PressUnconfirmed && RecordButtonDisabled(ports)) {
+        char shortName[OutputNameSize];
+        ShortFileName(PendingFileName, shortName, sizeof shortName);
+        if (NameExists(shortName)) {
+            ConfirmStart(ports, tick);
+            return;
+        }
+    }
+    PressUnconfirmed = 0;
+
+    // Every start begins a new file, so CaptureApp must have stopped first.
+    if (StopRecordingFirst(ports, tick) == StillRecording) {
+        if (AbortRequested || StopRequested || SilentAfterAll(ports, tick)) return;
+        if (CurrentRecorderState == Resuming && !CaptureIdle) {
+            KeepRecording(tick);
+            return;
+        }
+        if (!StopRefusalLogged) LogText(&tick->Local, RecordingWillNotStopText);
+        StopRefusalLogged = 1;
+        return;
+    }
+    if (AbortRequested || StopRequested) return;
+
     if (PendingFileName[0]) {
         CloseSizeWatch();
         RepairBeforeStart(clock, &tick->Local);
     }
     ChooseOutputName(CurrentReservation.FileName, &tick->Local);
-    app->SetCaptureFileName(app->Context, PendingFileName);
+    // The result is not needed (the press goes ahead), unless CaptureApp
+    // stopped answering: then nothing is pressed.
+    if (!app->SetCaptureFileName(app->Context, PendingFileName) && SilentAfterAll(ports, tick)) return;
 
     if (!Click(ports, &RecordButton, nullptr)) {
         LogText(&tick->Local, RecordButtonFailedText);
         return;
     }
+    PressUnconfirmed = 1;
     // Clicks are posted: the start counts only once the button is disabled.
     HWND record = Find(ports, &RecordButton);
     BOOL enabled = TRUE;
@@ -283,30 +486,10 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     if (AbortRequested || StopRequested) return;
     if (enabled) {
         CaptureIdle = 1;
+        SilentAfterAll(ports, tick);
         return;
     }
-
-    if (InterruptionStart != 0) {
-        SYSTEMTIME fresh;
-        clock->GetLocalTime(clock->Context, &fresh);
-        FILETIME freshTime;
-        uint64_t freshTicks = SystemTimeToFileTime(&fresh, &freshTime) ? FileTimeTicks(freshTime) : now;
-        uint64_t tenths =
-            freshTicks > InterruptionStart ? (freshTicks - InterruptionStart) * 10 / TicksPerSecond : 0;
-        LogFormatted(&tick->Local, CollectedMessages, "%s 録画中断 %ld.%ld秒間", RecordingFileName,
-                     (long)(int32_t)(tenths / 10), (long)(int32_t)(tenths % 10));
-        CollectedMessages[0] = '\0';
-    }
-    CaptureStartTime = now;
-    const UiPort* ui = &ports->Ui;
-    if (ui->IsChangeEnabled(ui->Context) && EditorRecord.Id == CurrentReservation.Id)
-        ui->EnableEditorFields(ui->Context, FALSE);
-    CopyText(RecordingFileName, OutputNameSize, PendingFileName);
-    LogFormatted(&tick->Local, nullptr, "%s 録画%s", RecordingFileName,
-                 InterruptionStart != 0 ? "再開" : "開始");
-    InterruptionStart = 0;
-    WriteBackRecording(ui);
-    CurrentRecorderState = Capturing;
+    ConfirmStart(ports, tick);
 }
 
 void CaptureStep(const RecorderPorts* ports, const TickTime* tick) {
@@ -319,27 +502,46 @@ void CaptureStep(const RecorderPorts* ports, const TickTime* tick) {
         ShowStatus(&ports->Ui, CapturingStatus, (long)(e / 3600), (long)((e / 60) % 60), (long)(e % 60),
                    (long)(r / 3600), (long)((r / 60) % 60), (long)(r % 60));
     }
-    if (end <= now || AbortRequested) StopStep(ports, tick);
+    if (end > now && !AbortRequested) return;
+    // The stop waits a while for a CaptureApp that does not answer, so that a
+    // short hang at the end still ends the recording normally. An exit does
+    // not wait.
+    if (NoAnswerSince && !StopRequested) {
+        if (!StopWaitSince) StopWaitSince = now;
+        if (now - StopWaitSince < StopWaitLimit) return;
+    }
+    StopStep(ports, tick);
 }
 
 void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     const UiPort* ui = &ports->Ui;
     CloseSizeWatch();
-    if (!CaptureIdle && !Click(ports, &StopButton, nullptr)) LogText(&tick->Local, StopButtonFailedText);
+    StopWaitSince = 0;
+    PressUnconfirmed = 0;
+    StopRefusalLogged = 0;
+    // A CaptureApp that does not answer gets no stop press; it is owed one,
+    // and no end is logged for a file it has not closed.
+    const int unstoppable = !CaptureIdle && NoAnswerSince != 0;
+    if (unstoppable)
+        StopOwed = 1;
+    else if (!CaptureIdle && !Click(ports, &StopButton, nullptr))
+        LogText(&tick->Local, StopButtonFailedText);
 
     const int aborted = AbortRequested != 0;
+    FinalWord = aborted ? RecordingAbortedWord : RecordingEndedWord;
     ShowStatus(ui, aborted ? RecordingAbortedStatus : RecordingEndedStatus);
     // Only an interruption that never resumed gets its final line here; after
     // a capture the report at the next tick writes it.
-    if (InterruptionStart != 0)
-        LogFormatted(&tick->Local, CollectedMessages, "%s %s", RecordingFileName,
-                     aborted ? RecordingAbortedWord : RecordingEndedWord);
+    if (unstoppable)
+        LogFormatted(&tick->Local, CollectedMessages, "%s", CaptureAppHungAtStopText);
+    else if (InterruptionStart != 0)
+        LogFormatted(&tick->Local, CollectedMessages, "%s %s", RecordingFileName, FinalWord);
     RemainingSeconds = 0;
     CollectedMessages[0] = '\0';
     InterruptionStart = 0;
 
     ui->EnableAbortButton(ui->Context, FALSE);
     ui->EnableEditorFields(ui->Context, TRUE);
-    WriteBackOutcome(ui, aborted ? Stopped : WasInterrupted ? Interrupted : Finished);
-    CurrentRecorderState = CurrentRecorderState == Capturing ? Reporting : Completed;
+    WriteBackOutcome(ui, aborted ? Stopped : (WasInterrupted || unstoppable) ? Interrupted : Finished);
+    CurrentRecorderState = CurrentRecorderState == Capturing && !unstoppable ? Reporting : Completed;
 }

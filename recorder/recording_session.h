@@ -22,6 +22,13 @@ extern uint64_t CaptureStartTime;    // tick time of the latest confirmed record
 extern char CollectedMessages[CollectedMessagesSize];  // " / text" per box not yet logged
 extern int32_t WasInterrupted;       // the current reservation was interrupted at least once
 extern int32_t CaptureIdle;          // CaptureApp is known not to be recording
+// CaptureApp that does not answer: the tick time from which it has not (0
+// while it answers). Meanwhile nothing is posted to it, nothing is renamed
+// and nothing restarted; the capture is taken to go on.
+extern uint64_t NoAnswerSince;
+// A capture was wound up while CaptureApp did not answer, so its stop could
+// not be pressed; it is pressed once CaptureApp answers again.
+extern int32_t StopOwed;
 
 // Message-box check, window-gone check, the report in Reporting, and the
 // capture checks in Capturing.
@@ -37,5 +44,7 @@ void CaptureStep(const RecorderPorts* ports, const TickTime* tick);
 void StopStep(const RecorderPorts* ports, const TickTime* tick);
 
 void CloseSizeWatch(void);
+// A fresh CaptureApp: whatever the old one owed or failed to answer is over.
+void ForgetCaptureAppState(void);
 // Private session state back to program start (the size watch closed).
 void ResetSession(void);

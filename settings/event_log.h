@@ -26,3 +26,6 @@ inline constexpr char RecordButtonFailedText[] = "録画ボタンを押せませ
 inline constexpr char StopButtonFailedText[] = "停止ボタンを押せません";
 inline constexpr char RecordingStoppedText[] = "録画が停止されました";
 inline constexpr char DeviceLostText[] = "DV機器が切断されました";
+inline constexpr char CaptureAppNotAnsweringText[] = "V-Osprin.exeが応答しません";
+inline constexpr char CaptureAppHungAtStopText[] = "V-Osprin.exeが応答しないため停止ボタンを押せません";
+inline constexpr char RecordingWillNotStopText[] = "停止ボタンを押しても録画が止まりません";

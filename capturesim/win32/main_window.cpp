@@ -100,6 +100,7 @@ LRESULT RunCommand(ULONG_PTR command, const char* text) {
     case SimCmdHang:
         if (!ParseNumber(text, &number) || number < 0) return 0;
         // Released sender, deaf window: what a hung CaptureApp looks like.
+        HangModel(&Model, SimNow(), (uint32_t)number);
         ReplyMessage(1);
         Sleep((DWORD)number);
         return 1;

@@ -11,6 +11,7 @@ namespace {
 
 const char AdviceNeedle[] = "最新バージョンチェックの実行をお勧めします";
 const int SearchTextSize = 512;  // as the real search: 511 bytes of a name take part
+const DWORD SendBoundMs = 3000;  // the real port's bound on every sent message
 
 // Lower-cased copy, at most 511 bytes (the real search's buffers).
 void LowerCopy(char* to, const char* from) {
@@ -35,9 +36,10 @@ BOOL SameName(const char* a, const char* b) {
 SimCaptureApp* App(void* context) { return (SimCaptureApp*)context; }
 
 HWND PortFindMessageBox(void* c) { return App(c)->FindMessageBox(); }
-void PortGetMessageBoxText(void* c, HWND box, char* text, int size) { App(c)->GetMessageBoxText(box, text, size); }
-void PortCloseMessageBox(void* c, HWND box) { App(c)->CloseMessageBox(box); }
+int PortGetMessageBoxText(void* c, HWND box, char* text, int size) { return App(c)->GetMessageBoxText(box, text, size); }
+BOOL PortCloseMessageBox(void* c, HWND box) { return App(c)->CloseMessageBox(box); }
 BOOL PortIsWindow(void* c, HWND window) { return App(c)->IsWindow(window); }
+BOOL PortIsAnswering(void* c, HWND window) { return App(c)->IsAnswering(window); }
 HWND PortFindControl(void* c, HWND parent, const char* className, int id) {
     return App(c)->FindControl(parent, className, id);
 }
@@ -63,6 +65,7 @@ CaptureAppPort SimCaptureApp::Port() {
     port.GetMessageBoxText = PortGetMessageBoxText;
     port.CloseMessageBox = PortCloseMessageBox;
     port.IsWindow = PortIsWindow;
+    port.IsAnswering = PortIsAnswering;
     port.FindControl = PortFindControl;
     port.IsWindowEnabled = PortIsWindowEnabled;
     port.GetControlText = PortGetControlText;
@@ -73,21 +76,46 @@ CaptureAppPort SimCaptureApp::Port() {
     return port;
 }
 
+BOOL SimCaptureApp::Send() {
+    const uint64_t now = clock_->ElapsedMs();
+    if (!ModelHung(model_, now)) return TRUE;
+    if (!ModelHungLong(model_, now)) {
+        uint64_t left = model_->HungUntil - now;
+        if (left <= SendBoundMs) {
+            clock_->Advance((DWORD)left);
+            return TRUE;
+        }
+        clock_->Advance(SendBoundMs);
+    }
+    ++UnansweredSends;
+    return FALSE;
+}
+
 HWND SimCaptureApp::FindMessageBox() { return ModelFrontBox(model_); }
 
-void SimCaptureApp::GetMessageBoxText(HWND box, char* text, int size) {
-    if (size <= 0) return;
+BOOL SimCaptureApp::IsAnswering(HWND window) {
+    if (!ModelIsWindow(model_, window) || ModelHungLong(model_, clock_->ElapsedMs())) return FALSE;
+    return Send();
+}
+
+int SimCaptureApp::GetMessageBoxText(HWND box, char* text, int size) {
+    if (size <= 0) return 0;
+    text[0] = 0;
+    if (!Send()) return -1;
     const char* shown = ModelBoxText(model_, box);
     // GetWindowTextA's cut: bytes, not characters.
     size_t length = shown ? strlen(shown) : 0;
     if (length > (size_t)size - 1) length = (size_t)size - 1;
     if (length) memcpy(text, shown, length);
     text[length] = 0;
+    return (int)length;
 }
 
-void SimCaptureApp::CloseMessageBox(HWND box) {
+BOOL SimCaptureApp::CloseMessageBox(HWND box) {
     ++CloseRequests;
+    if (!Send()) return FALSE;
     CloseModelBox(model_, box);
+    return TRUE;
 }
 
 BOOL SimCaptureApp::IsWindow(HWND window) { return ModelIsWindow(model_, window); }
@@ -121,17 +149,17 @@ BOOL SimCaptureApp::IsWindowEnabled(HWND control) {
 }
 
 int SimCaptureApp::GetControlText(HWND control, char* text, int size) {
+    if (size > 0) text[0] = 0;
+    if (!Send()) return -1;
     int32_t c = ModelControlOf(model_, control);
-    if (c < 0) {
-        if (size > 0) text[0] = 0;
-        return 0;
-    }
+    if (c < 0) return -1;  // gone meanwhile: no answer
     return ModelGetText(model_, (SimControl)c, text, size);
 }
 
 int SimCaptureApp::GetCheck(HWND control) {
+    if (!Send()) return -1;
     int32_t c = ModelControlOf(model_, control);
-    return c < 0 ? 0 : ModelGetCheck(model_, (SimControl)c);
+    return c < 0 ? -1 : ModelGetCheck(model_, (SimControl)c);
 }
 
 BOOL SimCaptureApp::ClickControl(HWND parent, const char* className, const char* windowText, int id, int, int) {
@@ -156,8 +184,11 @@ BOOL SimCaptureApp::SetCaptureFileName(const char* path) {
         HWND box = FindControl(CaptureAppWindow, "ThunderRT6TextBox", SimControls[SimFileNameBox].Id[layout]);
         if (!box) continue;
         ++SetTextAttempts;
+        // As the real one: a box that does not answer ends the attempts.
+        if (!Send()) return FALSE;
         int32_t c = ModelControlOf(model_, box);
         if (!ModelSetText(model_, (SimControl)c, path)) continue;
+        if (!Send()) return FALSE;
         ModelGetText(model_, (SimControl)c, readBack.data(), (int)length + 1);
         if (strcmp(readBack.data(), path) == 0) return TRUE;
     }

@@ -21,9 +21,10 @@ public:
 
     // The port's operations.
     HWND FindMessageBox();
-    void GetMessageBoxText(HWND box, char* text, int size);
-    void CloseMessageBox(HWND box);
+    int GetMessageBoxText(HWND box, char* text, int size);
+    BOOL CloseMessageBox(HWND box);
     BOOL IsWindow(HWND window);
+    BOOL IsAnswering(HWND window);
     HWND FindControl(HWND parent, const char* className, int id);
     BOOL IsWindowEnabled(HWND control);
     int GetControlText(HWND control, char* text, int size);
@@ -40,8 +41,13 @@ public:
     int32_t SetTextAttempts = 0;           // WM_SETTEXTs sent to the file-name box
     int32_t CloseRequests = 0;             // SC_CLOSE sent to message boxes
     int32_t AdviceAnswers = 0;             // No sent to the version-advice box
+    int32_t UnansweredSends = 0;           // sent messages that a hung CaptureApp did not answer
 
 private:
+    // A sent message under the real bound: answered at once; after the hang
+    // when it ends within the 3 s bound; else FALSE once the bound has passed
+    // (at once when the hang is already older than five seconds).
+    BOOL Send();
     HWND FindChild(HWND parent, const char* className, const char* windowText, int id);
 
     CaptureModel* model_;
