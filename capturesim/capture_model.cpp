@@ -266,6 +266,7 @@ void VanishModel(CaptureModel* model) {
 
 void HangModel(CaptureModel* model, uint64_t now, uint32_t milliseconds) {
     if (!model->Running) return;
+    AdvanceModel(model, now);  // what was due before the hang still happens
     model->HungFrom = now;
     model->HungUntil = now + milliseconds;
 }

@@ -65,6 +65,33 @@ TEST(CaptureSimNames, ShortNameCutsAtTheLastDotOfTheFileName) {
     EXPECT_STREQ("D:\\r", small);
 }
 
+// A hung model handles nothing until the hang ends: the stop waits in its
+// queue, the file writes nothing meanwhile and then grows on from there.
+TEST_F(CaptureSim, HangHoldsClicksAndWritingUntilItEnds) {
+    model.Config.BytesPerSecond = 1000;
+    StartRecording("news.avi", 0);
+    AdvanceModel(&model, 2000);
+    HangModel(&model, 3000, 5000);  // until 8000
+    EXPECT_EQ(3000u, SizeOf("news"));  // written up to the hang's start
+    EXPECT_TRUE(ModelHung(&model, 7999));
+    EXPECT_FALSE(ModelHungLong(&model, 7999));  // never past the platform's five seconds
+    ASSERT_TRUE(PostModelClick(&model, SimStopButton));
+    AdvanceModel(&model, 7000);
+    EXPECT_FALSE(ModelControlEnabled(&model, SimRecordButton));
+    EXPECT_EQ(3000u, SizeOf("news"));
+    AdvanceModel(&model, 8000);  // the stop is handled as the hang ends
+    EXPECT_TRUE(ModelControlEnabled(&model, SimRecordButton));
+    EXPECT_EQ(3000u, SizeOf("news.avi"));
+    EXPECT_FALSE(ModelHung(&model, 8000));
+
+    StartRecording("next.avi", 9000);
+    HangModel(&model, 9000, 7000);
+    EXPECT_FALSE(ModelHungLong(&model, 14000));
+    EXPECT_TRUE(ModelHungLong(&model, 14001));
+    AdvanceModel(&model, 17000);
+    EXPECT_EQ(2000u, SizeOf("next"));  // a second before the hang and one after it, none for the hang
+}
+
 TEST_F(CaptureSim, RecordsUnderTheShortNameAndGrowsWithTime) {
     model.Config.BytesPerSecond = 4000;
     ASSERT_TRUE(ModelSetText(&model, SimFileNameBox, dir.File("news.avi").c_str()));

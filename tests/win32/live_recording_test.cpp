@@ -228,29 +228,41 @@ TEST(LiveFinishes, ReservationInsideItsWindowRunsToItsEnd) {
     EXPECT_TRUE(Contains(log, file + " 録画終了")) << host.LogDump();
 }
 
-// A message box mid-capture: the recording restarts under a second name and
-// the gap is logged with the box's text.
-TEST(LiveInterruptions, MessageBoxRestartsIntoASecondFile) {
+// A message box mid-capture, with CaptureApp's recording ended by the fault
+// or still going on: either way the recording restarts into a second file
+// (a CaptureApp still recording is stopped first, so that the first file gets
+// its full name), and the gap is logged with the box's text.
+struct BoxCase {
+    const char* Name;
+    int Command;        // SimCmdFail: the box comes with the end; SimCmdShowMessage: recording goes on
+    size_t StopClicks;  // the press before the restart, if any, and the one at the end
+};
+
+class LiveInterruptionsByBox : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(LiveInterruptionsByBox, RestartsIntoASecondFile) {
     REQUIRE_SIMULATOR();
+    const BoxCase& c = GetParam();
     Host host(Host::Options{});
     ASSERT_TRUE(host.Start({host.Record(LocalNowPlus(-40), 1, 3)}));
     HWND sim = host.Simulator();
     ASSERT_NE(nullptr, sim);
     ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
     Sleep(2000);
-    ASSERT_EQ(1, SimCommand(sim, SimCmdFail, "テープが\r\n終わりました"));
+    ASSERT_EQ(1, SimCommand(sim, c.Command, "テープが\r\n終わりました"));
     ASSERT_TRUE(host.WaitClicks(RecordId, 2, 15000)) << host.LogDump();
     ASSERT_TRUE(host.WaitLogEnd(" 録画終了", 40000)) << host.LogDump();
     ASSERT_EQ(0, host.Stop()) << host.LogDump();
 
     EXPECT_EQ(Interrupted, host.Result(3));
+    EXPECT_EQ(c.StopClicks, host.Clicks(StopId).size()) << host.LogDump();
     std::string first = host.File("rec_000.avi");
     std::string second = host.File("rec_001.avi");
-    // The failed recording was named by the simulator; the restart is a
-    // second file.
     EXPECT_TRUE(TempDir::Exists(first));
     EXPECT_FALSE(TempDir::Exists(host.File("rec_000")));
     EXPECT_TRUE(TempDir::Exists(second));
+    EXPECT_FALSE(TempDir::Exists(host.File("rec_001")));
+    EXPECT_FALSE(TempDir::Exists(host.File("rec_002.avi")));
     for (auto& line : host.Log()) EXPECT_EQ(std::string::npos, line.find("ファイル名変更に失敗")) << line;
     auto log = host.Log();
     bool gap = false;
@@ -260,7 +272,15 @@ TEST(LiveInterruptions, MessageBoxRestartsIntoASecondFile) {
     EXPECT_TRUE(gap) << host.LogDump();
     EXPECT_TRUE(Contains(log, second + " 録画再開")) << host.LogDump();
     EXPECT_TRUE(Contains(log, second + " 録画終了")) << host.LogDump();
+    EXPECT_EQ(1, std::count_if(log.begin(), log.end(), [](const std::string& l) {
+                  return l.find(" 録画再開") != std::string::npos;
+              })) << host.LogDump();
 }
+
+INSTANTIATE_TEST_SUITE_P(, LiveInterruptionsByBox,
+                         ::testing::Values(BoxCase{"RecordingEnds", SimCmdFail, 1},
+                                           BoxCase{"RecordingGoesOn", SimCmdShowMessage, 2}),
+                         [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.Name); });
 
 // CaptureApp vanishes mid-capture: it is started again, the file it left
 // under its short name gets its extension back, and the recording resumes.
@@ -342,6 +362,106 @@ TEST(LiveFaults, HungCaptureAppDoesNotHangTheRecorder) {
     EXPECT_EQ(0, host.Stop(30000)) << "the recorder did not wind up while CaptureApp hung";
     printf("stop with a hung CaptureApp took %lu ms\n", (unsigned long)(GetTickCount() - asked));
     EXPECT_EQ(Stopped, host.Result(8));
+}
+
+// Every path the log names (a line that begins with the folder, up to its
+// first space) is on disk.
+void ExpectLoggedFilesExist(const Host& host) {
+    const std::string folder = host.File("");
+    for (auto& line : host.Log()) {
+        if (line.compare(0, folder.size(), folder) != 0) continue;
+        std::string path = line.substr(0, line.find(' '));
+        EXPECT_TRUE(TempDir::Exists(path)) << "the log names a file that is not there: " << line;
+    }
+}
+
+size_t CountContaining(const std::vector<std::string>& lines, const std::string& part) {
+    size_t n = 0;
+    for (auto& line : lines) n += line.find(part) != std::string::npos;
+    return n;
+}
+
+// CaptureApp stops answering for a while: in the middle of a capture, across
+// its end, and for longer than the end waits for it. Five recorders at once
+// (each launcher takes only its own simulator), each hang started by the
+// simulator's command at its moment after the record click. No false device
+// loss, rename or restart; the stop is pressed once CaptureApp answers, or is
+// owed and pressed later; every file the log names exists and none is left
+// without its extension.
+struct LiveHang {
+    const char* Name;
+    DWORD AfterClickMs;  // the recording ends about 19 s after the record click
+    int HangMs;
+    DWORD Result;
+    bool NotAnsweringLogged;
+    bool WoundUpWithoutIt;  // "…応答しないため停止ボタンを押せません"
+};
+
+TEST(LiveHangs, CaptureAppThatDoesNotAnswerIsWaitedFor) {
+    REQUIRE_SIMULATOR();
+    const LiveHang cases[] = {
+        {"TwoSeconds", 3000, 2000, Finished, false, false},
+        {"FiveSeconds", 3000, 5000, Finished, true, false},
+        {"TenSeconds", 3000, 10000, Finished, true, false},
+        {"OverTheEnd", 15000, 12000, Finished, true, false},
+        {"OutlastsTheWait", 15000, 45000, Interrupted, true, true},
+    };
+    const size_t n = sizeof cases / sizeof cases[0];
+    std::vector<std::unique_ptr<Host>> hosts;
+    Host::Options options;
+    options.TrackSize = true;
+    for (size_t i = 0; i < n; ++i) {
+        hosts.emplace_back(new Host(options));
+        ASSERT_TRUE(hosts[i]->Start({hosts[i]->Record(LocalNowPlus(-40), 1, 40 + (DWORD)i)}));
+    }
+    std::vector<HWND> sims(n);
+    std::vector<DWORD> clicked(n);
+    for (size_t i = 0; i < n; ++i) {
+        sims[i] = hosts[i]->Simulator();
+        ASSERT_NE(nullptr, sims[i]) << cases[i].Name;
+        ASSERT_TRUE(hosts[i]->WaitClicks(RecordId, 1, 15000)) << cases[i].Name << hosts[i]->LogDump();
+        clicked[i] = GetTickCount();
+    }
+    std::vector<bool> hung(n, false);
+    ASSERT_TRUE(WaitUntil([&] {
+        for (size_t i = 0; i < n; ++i) {
+            if (hung[i] || GetTickCount() - clicked[i] < cases[i].AfterClickMs) continue;
+            EXPECT_EQ(1, SimCommand(sims[i], SimCmdHang, std::to_string(cases[i].HangMs))) << cases[i].Name;
+            hung[i] = true;
+        }
+        return std::find(hung.begin(), hung.end(), false) == hung.end();
+    }, 30000));
+
+    for (size_t i = 0; i < n; ++i) {
+        const LiveHang& c = cases[i];
+        Host& host = *hosts[i];
+        SCOPED_TRACE(c.Name);
+        std::string file = host.File("rec_000.avi");
+        // The end line comes from the report, or, when the capture was wound
+        // up without CaptureApp, once the owed stop has made the file.
+        ASSERT_TRUE(host.WaitLogEnd(file + " 録画終了", 120000)) << host.LogDump();
+        ASSERT_EQ(0, host.Stop()) << host.LogDump();
+        EXPECT_EQ(c.Result, host.Result(40 + (DWORD)i)) << host.LogDump();
+        auto log = host.Log();
+        EXPECT_EQ(0u, CountContaining(log, "DV機器が切断されました")) << host.LogDump();
+        EXPECT_EQ(0u, CountContaining(log, "ファイル名変更に失敗")) << host.LogDump();
+        EXPECT_EQ(0u, CountContaining(log, "録画再開")) << host.LogDump();
+        EXPECT_EQ(0u, CountContaining(log, "録画が停止されました")) << host.LogDump();
+        EXPECT_EQ(c.NotAnsweringLogged ? 1u : 0u, CountContaining(log, "V-Osprin.exeが応答しません")) << host.LogDump();
+        EXPECT_EQ(c.NotAnsweringLogged ? 1u : 0u, CountContaining(log, "V-Osprin.exeの応答が戻りました"))
+            << host.LogDump();
+        EXPECT_EQ(c.WoundUpWithoutIt ? 1u : 0u, CountContaining(log, "応答しないため停止ボタンを押せません"))
+            << host.LogDump();
+        EXPECT_EQ(1u, CountContaining(log, " 録画終了")) << host.LogDump();
+        EXPECT_EQ(1u, host.Clicks(RecordId).size()) << host.LogDump();
+        EXPECT_EQ(1u, host.Clicks(StopId).size()) << host.LogDump();
+        EXPECT_TRUE(TempDir::Exists(file));
+        EXPECT_FALSE(TempDir::Exists(host.File("rec_000")));
+        EXPECT_FALSE(TempDir::Exists(host.File("rec_001.avi")));
+        ExpectLoggedFilesExist(host);
+        printf("%s: %s, %u lines\n", c.Name, c.Result == Finished ? "Finished" : "Interrupted", (unsigned)log.size());
+        for (auto& line : log) printf("    %s\n", line.c_str());
+    }
 }
 
 // Not a check: how long after RecordingStart the record click is made, and
