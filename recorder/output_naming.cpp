@@ -46,8 +46,9 @@ BOOL EqualIgnoringAsciiCase(const char* a, const char* b) {
 // suffix still gives its own name; only when that is not enough is the
 // extension cut as well. The cut is the same with or without the extension,
 // so the short name tested is the full name cut at its last dot, as CaptureApp
-// will write it.
-void WriteOutputName(const char* templ, size_t stemLength, const char* suffix, const char* ext,
+// will write it. FALSE when not even the folder and the whole suffix fit, so
+// that the suffix itself was cut.
+BOOL WriteOutputName(const char* templ, size_t stemLength, const char* suffix, const char* ext,
                      BOOL withExtension) {
     const size_t limit = OutputNameSize - 1;
     size_t tail = strlen(suffix) + 1 + strlen(ext);
@@ -58,12 +59,13 @@ void WriteOutputName(const char* templ, size_t stemLength, const char* suffix, c
         if (room < folder) room = folder;
         stemLength = folder + TextPrefixLength(templ + folder, stemLength - folder, room - folder);
     }
-    CopyTextN(PendingFileName, OutputNameSize, templ, stemLength);
-    AppendText(PendingFileName, OutputNameSize, suffix);
+    size_t kept = CopyTextN(PendingFileName, OutputNameSize, templ, stemLength);
+    BOOL whole = AppendText(PendingFileName, OutputNameSize, suffix) == kept + strlen(suffix);
     if (withExtension) {
         AppendText(PendingFileName, OutputNameSize, ".");
         AppendText(PendingFileName, OutputNameSize, ext);
     }
+    return whole;
 }
 
 }  // namespace
@@ -103,14 +105,16 @@ void ChooseOutputName(const char* templ, const SYSTEMTIME* now) {
         return;
     }
     // No limit on the number: a failing existence test reads as "absent" and
-    // ends the search, so only names really taken make it go on. At the end of
-    // the number range the last name is taken as it is.
+    // ends the search, so only names really taken make it go on. The numbers
+    // run out at the end of their range, or once a number no longer fits whole
+    // after the folder: from there on every number gives the same cut name, so
+    // none could be skipped for another. Then the name is taken as it is.
     for (long n = 0;; ++n) {
         snprintf(suffix, sizeof suffix, "_%03ld", n);
-        WriteOutputName(templ, stem, suffix, ext, FALSE);
-        if (!NameExists(PendingFileName) || n == LONG_MAX) {
+        BOOL last = !WriteOutputName(templ, stem, suffix, ext, FALSE) || n == LONG_MAX;
+        if (last || !NameExists(PendingFileName)) {
             WriteOutputName(templ, stem, suffix, ext, TRUE);
-            if (n == LONG_MAX) return;
+            if (last) return;
             if (!NameExists(PendingFileName) && !EqualIgnoringAsciiCase(PendingFileName, RecordingFileName))
                 return;
         }

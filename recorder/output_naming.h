@@ -31,7 +31,8 @@ size_t ShortFileName(const char* path, char* out, size_t size);
 // Builds PendingFileName from templ: "_NNN.ext" with the first free number
 // when SequenceNaming is set (skipping names taken on disk, full or short,
 // and RecordingFileName ignoring ASCII case), else "_yyyymmdd-hhmmss.ext"
-// from now.
+// from now. A folder too long for a whole number after it ends the search at
+// once: the name is then cut to fit and taken as it is.
 void ChooseOutputName(const char* templ, const SYSTEMTIME* now);
 
 // The previous attempt's left-over: when PendingFileName is missing but its

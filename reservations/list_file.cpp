@@ -232,9 +232,26 @@ int ParseListLine(char* line, size_t length, Reservation* record) {
     return 1;
 }
 
+namespace {
+
+// The length of name[0..length) without a lead byte at its end that has no
+// second byte. Written before the '|', such a byte would be read back with
+// the '|' as one character, and every field after it would shift.
+size_t WholeNameLength(const char* name, size_t length) {
+    for (size_t at = 0; at < length; ++at) {
+        if (!IsDBCSLeadByte((BYTE)name[at])) continue;
+        if (at + 1 == length) return at;
+        ++at;
+    }
+    return length;
+}
+
+}  // namespace
+
 size_t FormatListLine(const Reservation* record, char* line, size_t size) {
     size_t name = TextPrefixLength(record->FileName, strnlen(record->FileName, sizeof record->FileName),
                                    sizeof record->FileName - 1);
+    name = WholeNameLength(record->FileName, name);
     int n = snprintf(line, size, "%.*s|%lX|%lX|%hu|%hu|%d|%lX\r\n", (int)name, record->FileName,
                      (unsigned long)record->Start.dwHighDateTime,
                      (unsigned long)record->Start.dwLowDateTime, (unsigned short)record->LeadSeconds,

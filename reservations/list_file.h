@@ -47,5 +47,6 @@ void CloseReservationList(void);
 int ParseListLine(char* line, size_t length, Reservation* record);
 
 // The line the saver writes for record (at most 312 bytes and a terminator);
-// returns its length.
+// returns its length. A name ending in half a double-byte character is
+// written without that half, so that the line reads back as written.
 size_t FormatListLine(const Reservation* record, char* line, size_t size);

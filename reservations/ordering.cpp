@@ -95,9 +95,11 @@ int CALLBACK CompareReservations(LPARAM a, LPARAM b, LPARAM) {
 }
 
 int UpdateSortKeys(int column) {
+    // Refused before any arithmetic on it: column + 1 must not overflow.
+    if (column < 0 || column > 4) return 0;
     int p = 0;
     while (p < 5 && abs(SortKeys[p]) != column + 1) ++p;
-    if (p == 5 || column < 0 || column > 4) return 0;
+    if (p == 5) return 0;
     int32_t key = -SortKeys[p];
     for (int i = p; i > 0; --i) SortKeys[i] = SortKeys[i - 1];
     SortKeys[0] = key;

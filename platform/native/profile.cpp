@@ -1,5 +1,6 @@
 // Private-profile (INI) files, written through at once: every call reads the
-// file, and every change rewrites it whole.
+// file, and a change rewrites only the line it concerns (or adds one), as
+// Windows does: blank lines, comments and the spacing of every other line stay.
 #include <string.h>
 
 #include <mutex>
@@ -15,15 +16,29 @@ namespace {
 // never interleave inside one.
 std::mutex profileGuard;
 
-struct Entry {
-    std::string key;
-    std::string value;
+// One line of the file as it stands, and what it means.
+struct Line {
+    size_t begin, end;   // its bytes, line end included
+    size_t contentEnd;   // where its line end ("\r\n", "\n" or none) begins
+    bool blank;
+    bool header;
     bool hasValue;
+    std::string name;    // a header's section name, else the key (trimmed)
+    std::string value;   // trimmed
 };
 
+// A header line and the lines up to the next one. Section 0 holds the lines
+// before the first header; it has no header and no name.
 struct Section {
     std::string name;
-    std::vector<Entry> entries;
+    size_t header;            // index of its header line, or npos
+    size_t first, last;       // its other lines: [first, last)
+    size_t begin, end;        // its bytes, header included
+};
+
+struct Profile {
+    std::vector<Line> lines;
+    std::vector<Section> sections;
 };
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
@@ -76,59 +91,76 @@ bool ReadWhole(const std::string& path, std::string* bytes) {
     return true;
 }
 
-// Section 0 holds the lines before the first section line; it has no name.
-// Blank lines are dropped, every other line is kept in order.
-std::vector<Section> Parse(const std::string& bytes) {
-    std::vector<Section> sections(1);
+// Lines end at a line feed; the last one may have no line end.
+Profile Parse(const std::string& bytes) {
+    Profile profile;
+    Section leading = {std::string(), std::string::npos, 0, 0, 0, 0};
+    profile.sections.push_back(leading);
     size_t at = 0;
     while (at < bytes.size()) {
-        size_t end = bytes.find('\n', at);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = Trim(bytes.substr(at, end - at));
-        at = end + 1;
-        if (line.empty()) continue;
-        size_t close = line.rfind(']');
-        if (line[0] == '[' && close != std::string::npos) {
-            sections.push_back(Section());
-            sections.back().name = Trim(line.substr(1, close - 1));
-            continue;
+        size_t feed = bytes.find('\n', at);
+        Line line;
+        line.begin = at;
+        line.end = feed == std::string::npos ? bytes.size() : feed + 1;
+        line.contentEnd = line.end;
+        if (feed != std::string::npos) line.contentEnd = feed > at && bytes[feed - 1] == '\r' ? feed - 1 : feed;
+        at = line.end;
+        std::string text = Trim(bytes.substr(line.begin, line.contentEnd - line.begin));
+        line.blank = text.empty();
+        size_t close = text.rfind(']');
+        line.header = !line.blank && text[0] == '[' && close != std::string::npos;
+        line.hasValue = false;
+        if (line.header) {
+            line.name = Trim(text.substr(1, close - 1));
+        } else if (!line.blank) {
+            // A line without '=' (a comment, say) stays, but is no key.
+            size_t equals = text.find('=');
+            line.hasValue = equals != std::string::npos;
+            line.name = Trim(text.substr(0, equals));
+            if (line.hasValue) line.value = Trim(text.substr(equals + 1));
         }
-        // A line without '=' (a comment, say) stays, but is no key.
-        Entry entry;
-        size_t equals = line.find('=');
-        entry.hasValue = equals != std::string::npos;
-        entry.key = Trim(line.substr(0, equals));
-        if (entry.hasValue) entry.value = Trim(line.substr(equals + 1));
-        sections.back().entries.push_back(entry);
+        size_t index = profile.lines.size();
+        profile.lines.push_back(line);
+        if (line.header) {
+            Section section = {line.name, index, index + 1, index + 1, line.begin, line.end};
+            profile.sections.push_back(section);
+        } else {
+            profile.sections.back().last = index + 1;
+            profile.sections.back().end = line.end;
+        }
     }
-    return sections;
+    return profile;
 }
 
-std::string Format(const std::vector<Section>& sections) {
-    std::string bytes;
-    for (const Section& section : sections) {
-        if (!section.name.empty()) bytes += "[" + section.name + "]\r\n";
-        for (const Entry& entry : section.entries) {
-            bytes += entry.key;
-            if (entry.hasValue) bytes += "=" + entry.value;
-            bytes += "\r\n";
-        }
-    }
-    return bytes;
-}
-
-Section* FindSection(std::vector<Section>& sections, const std::string& name) {
-    for (Section& section : sections)
+Section* FindSection(Profile& profile, const std::string& name) {
+    for (Section& section : profile.sections)
         if (SameName(section.name, name)) return &section;
     return NULL;
 }
 
 // Lookups see only lines with a value; a write also takes over a line
 // that has none yet.
-Entry* FindEntry(Section& section, const std::string& key, bool withValueOnly) {
-    for (Entry& entry : section.entries)
-        if ((entry.hasValue || !withValueOnly) && SameName(entry.key, key)) return &entry;
+Line* FindKey(Profile& profile, const Section& section, const std::string& key, bool withValueOnly) {
+    for (size_t i = section.first; i < section.last; ++i) {
+        Line& line = profile.lines[i];
+        if (!line.blank && (line.hasValue || !withValueOnly) && SameName(line.name, key)) return &line;
+    }
     return NULL;
+}
+
+// Where a new key of section goes: after its last line that is not blank
+// (blank lines before the next header stay there), else after its header.
+// A last line of the file without a line end gets one first.
+void InsertKeyLine(std::string* bytes, const Profile& profile, const Section& section, const std::string& text) {
+    size_t after = section.header;
+    for (size_t i = section.first; i < section.last; ++i)
+        if (!profile.lines[i].blank) after = i;
+    if (after == std::string::npos) {
+        bytes->insert(0, text);
+        return;
+    }
+    const Line& line = profile.lines[after];
+    bytes->insert(line.end, line.contentEnd == line.end ? "\r\n" + text : text);
 }
 
 std::string Unquoted(const std::string& value) {
@@ -176,23 +208,23 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
     std::string path = ProfilePath(file ? file : "win.ini");
     std::lock_guard<std::mutex> hold(profileGuard);
     std::string bytes;
-    std::vector<Section> sections = Parse(!path.empty() && ReadWhole(path, &bytes) ? bytes : std::string());
+    Profile profile = Parse(!path.empty() && ReadWhole(path, &bytes) ? bytes : std::string());
     if (!section) {
         std::vector<std::string> names;
-        for (const Section& each : sections)
+        for (const Section& each : profile.sections)
             if (!each.name.empty()) names.push_back(each.name);
         return CopyList(names, buffer, size);
     }
-    Section* found = FindSection(sections, section);
+    Section* found = FindSection(profile, section);
     if (!key) {
         std::vector<std::string> names;
         if (found)
-            for (const Entry& entry : found->entries)
-                if (entry.hasValue) names.push_back(entry.key);
+            for (size_t i = found->first; i < found->last; ++i)
+                if (profile.lines[i].hasValue) names.push_back(profile.lines[i].name);
         return CopyList(names, buffer, size);
     }
-    Entry* entry = found ? FindEntry(*found, key, true) : NULL;
-    return CopyOut(entry ? Unquoted(entry->value) : fallback, buffer, size);
+    Line* line = found ? FindKey(profile, *found, key, true) : NULL;
+    return CopyOut(line ? Unquoted(line->value) : fallback, buffer, size);
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
@@ -207,38 +239,35 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     std::lock_guard<std::mutex> hold(profileGuard);
     std::string bytes;
     ReadWhole(path, &bytes);
-    std::vector<Section> sections = Parse(bytes);
+    Profile profile = Parse(bytes);
     std::string sectionName = TrimStart(section);
-    Section* found = FindSection(sections, sectionName);
+    Section* found = FindSection(profile, sectionName);
     if (!key) {
         if (!found) return TRUE;
-        sections.erase(sections.begin() + (found - sections.data()));
+        bytes.erase(found->begin, found->end - found->begin);
     } else if (!value) {
-        Entry* entry = found ? FindEntry(*found, TrimStart(key), false) : NULL;
-        if (!entry) return TRUE;
-        found->entries.erase(found->entries.begin() + (entry - found->entries.data()));
+        Line* line = found ? FindKey(profile, *found, TrimStart(key), false) : NULL;
+        if (!line) return TRUE;
+        bytes.erase(line->begin, line->end - line->begin);
     } else {
-        if (!found) {
-            sections.push_back(Section());
-            found = &sections.back();
-            found->name = sectionName;
-        }
         std::string text = TrimStart(value);
-        Entry* entry = FindEntry(*found, TrimStart(key), false);
-        if (entry && entry->hasValue && entry->value == text) return TRUE;  // the file stays as it is
-        if (entry) {
-            entry->value = text;
-            entry->hasValue = true;
+        Line* line = found ? FindKey(profile, *found, TrimStart(key), false) : NULL;
+        if (line && line->hasValue && line->value == text) return TRUE;  // the file stays as it is
+        if (line) {
+            // The key keeps its spelling in the file; the line keeps its line end.
+            bytes.replace(line->begin, line->contentEnd - line->begin, line->name + "=" + text);
+        } else if (found) {
+            InsertKeyLine(&bytes, profile, *found, TrimStart(key) + "=" + text + "\r\n");
         } else {
-            found->entries.push_back(Entry{TrimStart(key), text, true});
+            if (!bytes.empty() && bytes.back() != '\n') bytes += "\r\n";
+            bytes += "[" + sectionName + "]\r\n" + TrimStart(key) + "=" + text + "\r\n";
         }
     }
-    std::string text = Format(sections);
     HANDLE out = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, NULL, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, NULL);
     if (out == INVALID_HANDLE_VALUE) return FALSE;
     DWORD written = 0;
-    BOOL ok = WriteFile(out, text.data(), (DWORD)text.size(), &written, NULL) && written == text.size() &&
+    BOOL ok = WriteFile(out, bytes.data(), (DWORD)bytes.size(), &written, NULL) && written == bytes.size() &&
               SetEndOfFile(out);
     DWORD error = GetLastError();
     CloseHandle(out);

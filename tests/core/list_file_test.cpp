@@ -194,6 +194,33 @@ TEST_F(ListFileTest, ExtremeRecordsRoundTrip) {
     for (size_t i = 0; i < records.size(); ++i) EXPECT_TRUE(SameRecord(records[i], back[i])) << i;
 }
 
+// A lead byte at the end of a name would take the '|' after it for its second
+// byte on the next load and shift every field. The saver leaves half a
+// character out; a whole one that ends in a lead-byte value stays.
+TEST_F(ListFileTest, NameEndingInHalfACharacterIsSavedWithoutIt) {
+    struct Case {
+        std::string name;
+        std::string saved;
+    } cases[] = {
+        {"D:\\rec\\a\x83", "D:\\rec\\a"},
+        {Repeat('n', 258) + "\x83", Repeat('n', 258)},
+        {"D:\\rec\\\x83\x83", "D:\\rec\\\x83\x83"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        Reservation record = MakeRecord(c.name, LocalTime(2008, 3, 29, 21, 0), 30, 60, Daily | Finished, 0x1A);
+        ASSERT_EQ(1, LoadText(""));
+        ASSERT_EQ(1, AppendRecord(&Reservations, &record));
+        ASSERT_EQ(1, SaveReservationList());
+        EXPECT_EQ(c.saved + "|1C891DF|D9ED4800|30|60|8194|1A\r\n", ClosedFileText());
+
+        ASSERT_EQ(1, LoadReservationList());
+        std::vector<Reservation> back = TableRecords();
+        ASSERT_EQ(1u, back.size());
+        EXPECT_TRUE(SameRecord(MakeRecord(c.saved, record.Start, 30, 60, Daily | Finished, 0x1A), back[0]));
+    }
+}
+
 TEST_F(ListFileTest, MissingFileIsCreatedEmpty) {
     ASSERT_FALSE(TempDir::Exists(path));
     EXPECT_EQ(1, LoadReservationList());

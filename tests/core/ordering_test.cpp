@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -41,7 +43,7 @@ TEST_F(SortKeysTest, ClickedColumnTurnsAndMovesToTheFront) {
 }
 
 TEST_F(SortKeysTest, OtherColumnsChangeNothing) {
-    for (int column : {-1, 5, 100}) {
+    for (int column : {-1, 5, 100, INT_MAX, INT_MIN}) {
         EXPECT_EQ(0, UpdateSortKeys(column));
         EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 4, 5}), Keys());
     }

@@ -276,6 +276,23 @@ TEST_F(OutputNaming, OverlongTemplateLosesStemNotSuffixOrFolder) {
     EXPECT_EQ("_001.avi", second.substr(second.size() - 8));
 }
 
+// A folder that leaves no room for a whole number: every number would give the
+// same cut name, so the search must end by itself instead of skipping the
+// previous recording for ever.
+TEST_F(OutputNaming, SequenceEndsWhenNoWholeNumberFits) {
+    for (size_t folderLength : {289u, 290u, 300u}) {
+        SCOPED_TRACE(folderLength);
+        std::string folder = dir.Path() + "\\";
+        folder += std::string(folderLength - folder.size() - 1, 'f') + "\\";
+        ASSERT_EQ(folderLength, folder.size());
+        const std::string expected = (folder + "_000.avi").substr(0, OutputNameSize - 1);
+        RecordingFileName[0] = '\0';
+        EXPECT_EQ(expected, Choose(folder + "news.avi"));
+        SetName(RecordingFileName, expected);
+        EXPECT_EQ(expected, Choose(folder + "news.avi"));  // nothing else is left to choose
+    }
+}
+
 TEST_F(OutputNaming, RepairBeforeStartMovesTheLeftOverToItsFullName) {
     Touch(dir.File("news_000"), "frames");
     SetName(PendingFileName, dir.File("news_000.avi"));

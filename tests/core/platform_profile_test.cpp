@@ -136,6 +136,82 @@ TEST_F(PlatformProfile, ChangesKeepEveryOtherLine) {
     EXPECT_EQ("80", Get("Window", "Top", ""));
 }
 
+// Wine rewrites the whole file in its own form on every change (no blank
+// lines, no blanks around '=', no "[]" line); Windows keeps every line but the
+// one it changes, and so does the native build.
+bool RewritesTheWholeFile() {
+#ifdef _WIN32
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+#else
+    return false;
+#endif
+}
+
+std::string With(std::string text, const std::string& from, const std::string& to) {
+    size_t at = text.find(from);
+    EXPECT_NE(std::string::npos, at) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST_F(PlatformProfile, ChangesLeaveEveryOtherLineByteForByte) {
+    if (RewritesTheWholeFile()) GTEST_SKIP() << "this profile implementation rewrites the whole file";
+    const std::string file =
+        "; Tarvolin\r\n"
+        "\r\n"
+        "[Program]\r\n"
+        "Log = No\r\n"
+        "Serial=No\r\n"
+        "\r\n"
+        "  [Window]  \r\n"
+        "Top=80\n"
+        "\tLeft\t=\t-8\r\n"
+        "\r\n"
+        "\r\n"
+        "[]\r\n"
+        "Orphan=1\r\n";
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+        std::string expected;
+    } cases[] = {
+        {"Program", "Serial", "Yes", With(file, "Serial=No\r\n", "Serial=Yes\r\n")},
+        // a new key goes after the section's last line, before the blank ones
+        {"Program", "TrackSize", "No", With(file, "Serial=No\r\n", "Serial=No\r\nTrackSize=No\r\n")},
+        {"Window", "Right", "760", With(file, "-8\r\n", "-8\r\nRight=760\r\n")},
+        {"Path", "V-Osprin.exe", "C:\\x", file + "[Path]\r\nV-Osprin.exe=C:\\x\r\n"},
+        {"Program", "Log", NULL, With(file, "Log = No\r\n", "")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        TempDir::WriteAll(path_, file);
+        EXPECT_TRUE(Put(c.section, c.key, c.value));
+        EXPECT_EQ(c.expected, File());
+        EXPECT_EQ("d", Get("Window", "Orphan", "d"));  // "[]" still ends [Window]
+        EXPECT_EQ("-8", Get("Window", "Left", "d"));
+    }
+}
+
+TEST_F(PlatformProfile, AddingAfterALastLineWithoutLineEndEndsItFirst) {
+    const std::string file = "[Program]\r\nLog=No\r\n[Path]\r\nx=y";
+    struct Case {
+        const char* section;
+        const char* key;
+        std::string expected;
+    } cases[] = {
+        {"Path", "New", file + "\r\nNew=1\r\n"},
+        {"Fresh", "New", file + "\r\n[Fresh]\r\nNew=1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        TempDir::WriteAll(path_, file);
+        EXPECT_TRUE(Put(c.section, c.key, "1"));
+        EXPECT_EQ(c.expected, File());
+        EXPECT_EQ("y", Get("Path", "x", "d"));
+    }
+}
+
 TEST_F(PlatformProfile, DeletingFromAnAbsentFileCreatesNothing) {
     EXPECT_TRUE(Put("Program", "Log", NULL));
     EXPECT_TRUE(Put("Program", NULL, NULL));
