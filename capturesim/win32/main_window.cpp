@@ -213,7 +213,8 @@ HWND CreateSimMainWindow(HINSTANCE instance) {
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT frame = {0, 0, ClientWidth, ClientHeight};
     AdjustWindowRect(&frame, style, FALSE);
-    // Untitled until its controls exist: whoever finds it by its title can use it at once.
+    // Untitled until it is shown with its controls: whoever finds it by its
+    // title finds it complete.
     HWND window = CreateWindowExA(0, SimMainClass, "", style, CW_USEDEFAULT, CW_USEDEFAULT,
                                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance,
                                   nullptr);
@@ -232,8 +233,8 @@ HWND CreateSimMainWindow(HINSTANCE instance) {
     }
     SendMessageA(ControlWindows[SimFileNameBox], EM_LIMITTEXT, SimPathSize - 1, 0);
     SyncMainWindow(window);
-    SetWindowTextA(window, SimTitle);
     ShowWindow(window, SW_SHOWNOACTIVATE);
+    SetWindowTextA(window, SimTitle);
     return window;
 }
 

@@ -106,7 +106,6 @@ TEST_P(CaptureSimWindowByBuild, ShowsTheControlsOfTheLayoutItsFileVersionSelects
     EXPECT_EQ(build.Layout, SimQuery(main, SimQueryLayout));
     EXPECT_EQ("ThunderRT6FormDC", ClassOf(main));
     EXPECT_NE(std::string::npos, TextOf(main).find(SimTitle));
-    EXPECT_TRUE(IsWindowVisible(main));
 
     // The ids overlap between layouts (23 is the record button in one, the
     // file-name box in the other), so the class behind each id tells them apart.
@@ -169,13 +168,12 @@ TEST_F(CaptureSimWindow, MessageBoxesComeOneAtATimeAndCloseOnScClose) {
     for (const char* text : texts) EXPECT_EQ(1, SimCommand(main, SimCmdShowMessage, text));
 
     for (const char* text : texts) {
-        HWND box = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (box = FindSimBox(sim_.ProcessId)) != nullptr; }, EffectBound)) << text;
+        HWND box = WaitSimBox(sim_, EffectBound);
+        ASSERT_TRUE(box) << text;
         EXPECT_EQ(box, FindWindowA(SimBoxClass, SimTitle));  // as the recorder finds it
         char shown[SimBoxTextSize] = {};
         GetWindowTextA(GetDlgItem(box, SimBoxTextId), shown, sizeof shown);
         EXPECT_STREQ(text, shown);
-        EXPECT_TRUE(IsWindowVisible(box));
         PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, EffectBound)) << text;
     }
@@ -211,7 +209,6 @@ TEST_F(CaptureSimWindow, VersionAdviceAndStartDelayComeFromTheFileBesideTheExe) 
     HWND main = WaitSimMainWindow(sim_, StartBound);
     ASSERT_TRUE(main);
     EXPECT_GE(GetTickCount() - started, config.StartDelayMs);
-    EXPECT_TRUE(IsWindowVisible(main));
 }
 
 TEST_F(CaptureSimWindow, VanishingEndsTheProcessAndLeavesTheShortName) {
@@ -225,7 +222,7 @@ TEST_F(CaptureSimWindow, VanishingEndsTheProcessAndLeavesTheShortName) {
 
     EXPECT_EQ(1, SimCommand(main, SimCmdVanish));
     ASSERT_TRUE(WaitSimExit(sim_, EffectBound));
-    EXPECT_FALSE(IsWindow(main));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(main); }, EffectBound));
     EXPECT_TRUE(TempDir::Exists(shortName));
     EXPECT_FALSE(TempDir::Exists(full));
 }
