@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "captureapp/control_actions.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win32/sim_client.h"
 
@@ -55,10 +56,11 @@ int32_t ExeFileVersionMajor(const std::string& exe) {
     return HIWORD(fixed->dwFileVersionMS);
 }
 
-// What the recorder does to press a control.
+// Presses a control as the recorder does: its own ClickControl, at 1,1.
 void Click(HWND control) {
-    PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
-    PostMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
+    char className[64] = {};
+    GetClassNameA(control, className, sizeof className);
+    EXPECT_TRUE(ClickControl(GetParent(control), className, nullptr, (uint32_t)GetDlgCtrlID(control), 1, 1));
 }
 
 struct Build {
@@ -209,6 +211,39 @@ TEST_F(CaptureSimWindow, VersionAdviceAndStartDelayComeFromTheFileBesideTheExe) 
     HWND main = WaitSimMainWindow(sim_, StartBound);
     ASSERT_TRUE(main);
     EXPECT_GE(GetTickCount() - started, config.StartDelayMs);
+}
+
+// The buttons click as real ones do, on a button-down and a button-up both
+// inside the control: a recorder that posted only the up, or let go outside,
+// would not have clicked.
+TEST_F(CaptureSimWindow, ButtonsClickOnlyOnDownAndUpInside) {
+    HWND main = Start(Builds[1], CaptureModelConfig());
+    ASSERT_TRUE(main);
+    HWND record = Control(main, SimRecordButton);
+    HWND camLink = Control(main, SimCamLinkCheckBox);
+    const std::string file = dir_.File("click.avi");
+    ASSERT_TRUE(SendMessageA(Control(main, SimFileNameBox), WM_SETTEXT, 0, (LPARAM)file.c_str()));
+    const LPARAM inside = MAKELPARAM(1, 1);
+    const LPARAM outside = MAKELPARAM(200, 5);  // right of the 90-pixel button
+    struct Case {
+        const char* What;
+        bool Down;
+        LPARAM Up;
+    } cases[] = {{"a lone button-up", false, inside}, {"let go outside", true, outside}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        LRESULT check = SendMessageA(camLink, BM_GETCHECK, 0, 0);
+        if (c.Down) PostMessageA(record, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+        PostMessageA(record, WM_LBUTTONUP, 0, c.Up);
+        // Posted messages are handled in order: once this click has toggled
+        // the box, the messages before it have been handled too.
+        Click(camLink);
+        ASSERT_TRUE(WaitUntil([&] { return SendMessageA(camLink, BM_GETCHECK, 0, 0) != check; }, EffectBound));
+        EXPECT_TRUE(IsWindowEnabled(record));
+        EXPECT_EQ(SimNotRecording, SimQuery(main, SimQueryRecordState));
+    }
+    Click(record);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(record); }, EffectBound));
 }
 
 TEST_F(CaptureSimWindow, VanishingEndsTheProcessAndLeavesTheShortName) {
