@@ -61,6 +61,7 @@ LRESULT Query(const char* text) {
     case SimQueryDeviceConnected: return Model.DeviceConnected ? 1 : 0;
     case SimQueryBoxCount: return Model.BoxCount;
     case SimQueryFileVersionMajor: return Model.FileVersionMajor;
+    case SimQueryAdviceAnswer: return Model.AdviceAnswer;
     default: return -1;
     }
 }

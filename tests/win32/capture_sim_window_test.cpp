@@ -183,34 +183,55 @@ TEST_F(CaptureSimWindow, MessageBoxesComeOneAtATimeAndCloseOnScClose) {
     EXPECT_FALSE(FindSimBox(sim_.ProcessId));
 }
 
+// The advice box comes first and has no close. No lets the main window come
+// after the start delay; Yes runs the version check, whose box holds the main
+// window back until it is closed. The answer can be asked for afterwards.
 TEST_F(CaptureSimWindow, VersionAdviceAndStartDelayComeFromTheFileBesideTheExe) {
-    CaptureModelConfig config;
-    config.VersionAdvice = TRUE;
-    config.StartDelayMs = 2000;
-    layout_ = 1;
-    exe_ = SimExePath(Builds[1].Path);
-    ASSERT_TRUE(WriteSimConfig(exe_, config));
-    DWORD started = GetTickCount();
-    ASSERT_TRUE(StartSim(exe_, &sim_));
+    struct Case {
+        int Answer;
+        uint32_t StartDelayMs;  // none for Yes: only the check's box can keep the main window away
+    } cases[] = {{SimIdNo, 2000}, {SimIdYes, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Answer == SimIdNo ? "No" : "Yes");
+        EndSim(&sim_);
+        CaptureModelConfig config;
+        config.VersionAdvice = TRUE;
+        config.StartDelayMs = c.StartDelayMs;
+        layout_ = 1;
+        exe_ = SimExePath(Builds[1].Path);
+        ASSERT_TRUE(WriteSimConfig(exe_, config));
+        DWORD started = GetTickCount();
+        ASSERT_TRUE(StartSim(exe_, &sim_));
 
-    HWND box = WaitSimBox(sim_, StartBound);
-    ASSERT_TRUE(box);
-    EXPECT_FALSE(FindSimMainWindow(sim_.ProcessId)) << "the main window waits for the answer";
-    EXPECT_EQ(TextOf(GetDlgItem(box, SimBoxTextId)), VersionAdviceText);
-    // How the launcher recognises it: a static control holding the advice.
-    HWND text = FindWindowExA(box, nullptr, "Static", nullptr);
-    ASSERT_TRUE(text);
-    EXPECT_NE(std::string::npos, TextOf(text).find("最新バージョンチェックの実行をお勧めします"));
+        HWND box = WaitSimBox(sim_, StartBound);
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(FindSimMainWindow(sim_.ProcessId)) << "the main window waits for the answer";
+        EXPECT_EQ(TextOf(GetDlgItem(box, SimBoxTextId)), VersionAdviceText);
+        // How the launcher recognises it: a static control holding the advice.
+        HWND text = FindWindowExA(box, nullptr, "Static", nullptr);
+        ASSERT_TRUE(text);
+        EXPECT_NE(std::string::npos, TextOf(text).find("最新バージョンチェックの実行をお勧めします"));
 
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(box, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 5000, &ignored);
-    EXPECT_TRUE(IsWindow(box)) << "the advice box has no close";
-    SendMessageTimeoutA(box, WM_COMMAND, SimIdNo, 0, SMTO_NORMAL, 5000, &ignored);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }, EffectBound));
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(box, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 5000, &ignored);
+        EXPECT_TRUE(IsWindow(box)) << "the advice box has no close";
+        // Handled in full before the reply: a main window that the answer lets
+        // come exists by then.
+        SendMessageTimeoutA(box, WM_COMMAND, c.Answer, 0, SMTO_NORMAL, 5000, &ignored);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }, EffectBound));
+        if (c.Answer == SimIdYes) {
+            EXPECT_FALSE(FindSimMainWindow(sim_.ProcessId)) << "the version check lets the main window come";
+            HWND check = WaitSimBox(sim_, EffectBound);
+            ASSERT_TRUE(check);
+            EXPECT_EQ(VersionCheckText, TextOf(GetDlgItem(check, SimBoxTextId)));
+            SendMessageTimeoutA(check, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 5000, &ignored);
+        }
 
-    HWND main = WaitSimMainWindow(sim_, StartBound);
-    ASSERT_TRUE(main);
-    EXPECT_GE(GetTickCount() - started, config.StartDelayMs);
+        HWND main = WaitSimMainWindow(sim_, StartBound);
+        ASSERT_TRUE(main);
+        EXPECT_GE(GetTickCount() - started, c.StartDelayMs);
+        EXPECT_EQ(c.Answer, SimQuery(main, SimQueryAdviceAnswer));
+    }
 }
 
 // The buttons click as real ones do, on a button-down and a button-up both
