@@ -138,6 +138,12 @@ public:
             return false;
         }, timeoutMs);
     }
+    // The recorder has seen its first recording run: a fault sent from now on
+    // meets a recording, not a record click still in the simulator's queue
+    // (a sent command overtakes a posted click).
+    bool WaitRecordingStarted(DWORD timeoutMs = 15000) {
+        return WaitLogEnd(File("rec_000.avi") + " 録画開始", timeoutMs);
+    }
     bool WaitEffect(const std::string& line, DWORD timeoutMs) {
         return WaitUntil([&] {
             auto all = Effects();
@@ -237,7 +243,7 @@ TEST(LiveInterruptions, MessageBoxRestartsIntoASecondFile) {
     HWND sim = host.Simulator();
     ASSERT_NE(nullptr, sim);
     ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
-    Sleep(2000);
+    ASSERT_TRUE(host.WaitRecordingStarted()) << host.LogDump();
     ASSERT_EQ(1, SimCommand(sim, SimCmdFail, "テープが\r\n終わりました"));
     ASSERT_TRUE(host.WaitClicks(RecordId, 2, 15000)) << host.LogDump();
     ASSERT_TRUE(host.WaitLogEnd(" 録画終了", 40000)) << host.LogDump();
@@ -271,7 +277,7 @@ TEST(LiveInterruptions, VanishedCaptureAppIsRelaunchedAndItsFileRepaired) {
     HWND sim = host.Simulator();
     ASSERT_NE(nullptr, sim);
     ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
-    Sleep(2000);
+    ASSERT_TRUE(host.WaitRecordingStarted()) << host.LogDump();
     SimCommand(sim, SimCmdVanish);
     ASSERT_NE(nullptr, host.Simulator(1));
     ASSERT_TRUE(host.WaitClicks(RecordId, 2, 20000)) << host.LogDump();
@@ -296,7 +302,7 @@ TEST(LiveFaults, LostDeviceStopsAndResumesWhenItIsBack) {
     HWND sim = host.Simulator();
     ASSERT_NE(nullptr, sim);
     ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
-    Sleep(1500);
+    ASSERT_TRUE(host.WaitRecordingStarted()) << host.LogDump();
     ASSERT_EQ(1, SimCommand(sim, SimCmdLoseDevice));
     ASSERT_TRUE(host.WaitClicks(StopId, 1, 10000)) << host.LogDump();
     Sleep(1500);
@@ -318,7 +324,7 @@ TEST(LiveFaults, AbortEndsTheRecordingAsStopped) {
     ASSERT_TRUE(host.Start({host.Record(LocalNowPlus(-5), 10, 6)}));
     ASSERT_NE(nullptr, host.Simulator());
     ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
-    Sleep(1000);
+    ASSERT_TRUE(host.WaitRecordingStarted()) << host.LogDump();
     ASSERT_TRUE(host.Signal("abort"));
     ASSERT_TRUE(host.WaitClicks(StopId, 1, 5000)) << host.LogDump();
     ASSERT_TRUE(host.WaitEffect("deselect 0", 5000)) << host.LogDump();
@@ -336,6 +342,7 @@ TEST(LiveFaults, HungCaptureAppDoesNotHangTheRecorder) {
     HWND sim = host.Simulator();
     ASSERT_NE(nullptr, sim);
     ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
+    ASSERT_TRUE(host.WaitRecordingStarted()) << host.LogDump();
     ASSERT_EQ(1, SimCommand(sim, SimCmdHang, "60000"));
     Sleep(4000);  // the status boxes' reads time out meanwhile
     DWORD asked = GetTickCount();
