@@ -17,9 +17,9 @@ namespace {
 
 const char AppPathsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\%s";
 const char MessageBoxClass[] = "#32770";
-const char AdviceLinePrefix[] = "メッセージ / ";
+const char AdviceBoxLinePrefix[] = "メッセージ / ";
 const int MessageTextId = 0xFFFF;
-const WPARAM AdviceNoButton = 7;
+const WPARAM AdviceBoxNoButton = 7;
 const DWORD ChooserFlags = 0x00201804;  // long names, file and path must exist, no read-only box
 const DWORD ChooserFileSize = 260;
 const DWORD PollMs = 100;
@@ -115,14 +115,15 @@ void ReplaceLineBreaks(char* text) {
         if (*text == '\r' || *text == '\n') *text = ' ';
 }
 
-// CaptureApp's advice to run its version check, when it shows: logged, then
-// answered No until it has gone.
-void AnswerVersionAdvice(const char* title) {
+// VersionAdviceBox, CaptureApp's advice to run its latest-version check, when
+// it shows: logged, then answered No until it has gone. Yes would start the
+// check, which is not ours to start.
+void AnswerVersionAdviceBox(const char* title) {
     HWND box = FindWindowA(MessageBoxClass, title);
-    if (!box || !FindControl(box, "static", VersionAdviceNeedle, 0, 0, 0, TRUE)) return;
+    if (!box || !FindControl(box, "static", VersionAdviceBoxNeedle, 0, 0, 0, TRUE)) return;
 
     char line[LogLineSize];
-    int prefix = snprintf(line, sizeof line, "%s", AdviceLinePrefix);
+    int prefix = snprintf(line, sizeof line, "%s", AdviceBoxLinePrefix);
     if (prefix < 0 || (size_t)prefix >= sizeof line) return;
     HWND text = GetDlgItem(box, MessageTextId);
     LRESULT read = 0;
@@ -137,7 +138,7 @@ void AnswerVersionAdvice(const char* title) {
     WriteLogLine(&now, line);
 
     while (IsWindow(box) && !StopRequested) {
-        SendToCaptureApp(box, WM_COMMAND, AdviceNoButton, 0, nullptr);
+        SendToCaptureApp(box, WM_COMMAND, AdviceBoxNoButton, 0, nullptr);
         Sleep(PollMs);
     }
 }
@@ -157,7 +158,7 @@ BOOL WaitForMainWindow(const char* title, const char* className, DWORD processId
             ++passOver;
             continue;
         }
-        AnswerVersionAdvice(title);
+        AnswerVersionAdviceBox(title);
         if (++cycles >= WaitCycles) return FALSE;
         Sleep(PollMs);
         passOver = 0;

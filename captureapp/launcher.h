@@ -1,6 +1,6 @@
 // Starting CaptureApp: its executable from the registry, the settings file or
-// the user, the wait for its main window, the answer to its version advice,
-// and the control layout its file version selects.
+// the user, the wait for its main window, the answer to VersionAdviceBox, and
+// the control layout its file version selects.
 #pragma once
 #include <windows.h>
 
@@ -10,9 +10,9 @@ extern HWND LauncherOwner;
 
 // The chooser's caption; tests look the dialog up by it.
 inline constexpr char CaptureAppChooserTitle[] = "アプリケーション実行ファイル名入力";
-// The static text by which CaptureApp's version advice is told from its other
-// message boxes.
-inline constexpr char VersionAdviceNeedle[] = "最新バージョンチェックの実行をお勧めします";
+// The static text by which VersionAdviceBox, CaptureApp's advice to run its
+// latest-version check, is told from its other message boxes.
+inline constexpr char VersionAdviceBoxNeedle[] = "最新バージョンチェックの実行をお勧めします";
 
 // Starts exeName (found under its App Paths key, else the settings row, else
 // asked for) and waits for the new process's top-level window of className

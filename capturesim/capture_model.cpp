@@ -60,11 +60,13 @@ void CloseFile(CaptureModel* model) {
     model->File = INVALID_HANDLE_VALUE;
 }
 
-void ShowBox(CaptureModel* model, const char* text, BOOL advice) {
+SimMessageBox* ShowBox(CaptureModel* model, const char* text, BOOL advice) {
     SimMessageBox* box = &model->Boxes[model->BoxCount++];
     box->Advice = advice;
+    box->HoldsStart = advice;
     CopyBounded(box->Text, sizeof box->Text, text);
     box->Handle = model->BoxCount == 1 ? NewHandle(model) : nullptr;
+    return box;
 }
 
 void RemoveFrontBox(CaptureModel* model) {
@@ -73,14 +75,14 @@ void RemoveFrontBox(CaptureModel* model) {
     if (model->BoxCount > 0) model->Boxes[0].Handle = NewHandle(model);
 }
 
-BOOL AdvicePending(const CaptureModel* model) {
+BOOL StartHeldBack(const CaptureModel* model) {
     for (int32_t i = 0; i < model->BoxCount; ++i)
-        if (model->Boxes[i].Advice) return TRUE;
+        if (model->Boxes[i].HoldsStart) return TRUE;
     return FALSE;
 }
 
 void ShowWindowWhenDue(CaptureModel* model) {
-    if (!model->Running || model->WindowShown || model->Now < model->ShowAt || AdvicePending(model)) return;
+    if (!model->Running || model->WindowShown || model->Now < model->ShowAt || StartHeldBack(model)) return;
     model->WindowShown = TRUE;
     model->MainWindow = NewHandle(model);
     for (int c = 0; c < SimControlCount; ++c) model->Controls[c] = NewHandle(model);
@@ -193,6 +195,7 @@ BOOL LaunchModel(CaptureModel* model, uint64_t now) {
     model->FileNameText[0] = 0;
     model->PendingClickCount = 0;
     model->BoxCount = 0;
+    model->AdviceAnswer = 0;
     model->RecordState = SimNotRecording;
     model->HungFrom = model->HungUntil = 0;
     if (model->Config.VersionAdvice) ShowBox(model, VersionAdviceText, TRUE);
@@ -372,15 +375,23 @@ BOOL CloseModelBox(CaptureModel* model, HWND box) {
     SimMessageBox* shown = BoxOnScreen(model, box);
     if (!shown || shown->Advice) return FALSE;
     RemoveFrontBox(model);
+    ShowWindowWhenDue(model);  // the version check's box may have held it back
     return TRUE;
 }
 
 BOOL AnswerModelBox(CaptureModel* model, HWND box, int id) {
     SimMessageBox* shown = BoxOnScreen(model, box);
     if (!shown) return FALSE;
-    BOOL closes = shown->Advice ? (id == SimIdYes || id == SimIdNo) : (id == SimIdOk || id == SimIdCancel);
+    BOOL advice = shown->Advice;
+    BOOL closes = advice ? (id == SimIdYes || id == SimIdNo) : (id == SimIdOk || id == SimIdCancel);
     if (!closes) return FALSE;
     RemoveFrontBox(model);
+    if (advice) {
+        model->AdviceAnswer = id;
+        // The check has its say before the main window shows; the box just
+        // closed leaves room for it.
+        if (id == SimIdYes) ShowBox(model, VersionCheckText, FALSE)->HoldsStart = TRUE;
+    }
     ShowWindowWhenDue(model);
     return TRUE;
 }

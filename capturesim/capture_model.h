@@ -22,6 +22,8 @@ inline constexpr char VersionAdviceText[] =
     "新しいバージョンが公開されているかもしれません。\r\n"
     "最新バージョンチェックの実行をお勧めします。\r\n"
     "今すぐチェックしますか?";
+// What the version check that Yes runs says; a plain OK box.
+inline constexpr char VersionCheckText[] = "最新バージョンを確認できませんでした。";
 
 // Answers a box takes by WM_COMMAND.
 inline constexpr int SimIdOk = 1;
@@ -81,6 +83,7 @@ enum SimRecordState : int32_t {
 struct SimMessageBox {
     HWND Handle;  // null until it is the box on screen
     BOOL Advice;  // the version-advice box: Yes/No, deaf to SC_CLOSE
+    BOOL HoldsStart;  // the main window waits until this box has closed
     char Text[SimBoxTextSize];
 };
 
@@ -113,6 +116,7 @@ struct CaptureModel {
 
     SimMessageBox Boxes[SimMaxBoxes] = {};
     int32_t BoxCount = 0;
+    int32_t AdviceAnswer = 0;  // SimIdYes or SimIdNo once the advice box is answered, else 0
 
     SimRecordState RecordState = SimNotRecording;
     uint64_t RecordStartAt = 0;
@@ -197,4 +201,6 @@ BOOL ModelBoxIsAdvice(const CaptureModel* model, HWND box);
 // WM_SYSCOMMAND SC_CLOSE: closes an OK box; the advice box has no close.
 BOOL CloseModelBox(CaptureModel* model, HWND box);
 // WM_COMMAND with a button id: OK or Cancel close an OK box, Yes or No the advice box.
+// Yes runs the version check: its OK box (VersionCheckText) comes next and the
+// main window waits for that one too.
 BOOL AnswerModelBox(CaptureModel* model, HWND box, int id);

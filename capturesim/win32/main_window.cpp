@@ -8,8 +8,7 @@
 
 namespace {
 
-WNDPROC EditProc;    // the system procedures our superclasses call on
-WNDPROC ButtonProc;
+WNDPROC EditProc;  // the system procedure the text box calls on
 HWND ControlWindows[SimControlCount];
 
 struct Placement {
@@ -62,6 +61,7 @@ LRESULT Query(const char* text) {
     case SimQueryDeviceConnected: return Model.DeviceConnected ? 1 : 0;
     case SimQueryBoxCount: return Model.BoxCount;
     case SimQueryFileVersionMajor: return Model.FileVersionMajor;
+    case SimQueryAdviceAnswer: return Model.AdviceAnswer;
     default: return -1;
     }
 }
@@ -128,9 +128,22 @@ void OnFileNameChanged(HWND box) {
     GetWindowTextA(box, Model.FileNameText, sizeof Model.FileNameText);
 }
 
+// The system's button procedure says BN_CLICKED only for a button-down and
+// button-up both inside it, as a real button clicks; the model decides what
+// the click does.
+void OnButtonClicked(SimControl control) {
+    if (PostModelClick(&Model, control)) {
+        AdvanceModel(&Model, SimNow());
+        SyncWindows();
+    }
+}
+
 void OnCommand(WPARAM wParam, LPARAM lParam) {
     HWND from = (HWND)lParam;
-    if (HIWORD(wParam) == EN_CHANGE && from && ControlOf(from) == SimFileNameBox) OnFileNameChanged(from);
+    int32_t control = from ? ControlOf(from) : -1;
+    if (control < 0) return;
+    if (HIWORD(wParam) == EN_CHANGE && control == SimFileNameBox) OnFileNameChanged(from);
+    if (HIWORD(wParam) == BN_CLICKED) OnButtonClicked((SimControl)control);
 }
 
 // Closing the window ends the program as a user would: a recording stops normally.
@@ -163,31 +176,15 @@ LRESULT CALLBACK TextBoxProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// A button-up is a click, posted or real; the model decides what it does.
-LRESULT OnButtonUp(HWND button, WPARAM wParam, LPARAM lParam) {
-    LRESULT result = CallWindowProcA(ButtonProc, button, WM_LBUTTONUP, wParam, lParam);
-    int32_t control = ControlOf(button);
-    if (control >= 0 && PostModelClick(&Model, (SimControl)control)) {
-        AdvanceModel(&Model, SimNow());
-        SyncWindows();
-    }
-    return result;
-}
-
-LRESULT CALLBACK CommandButtonProc(HWND button, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_LBUTTONUP: return OnButtonUp(button, wParam, lParam);
-    default: return CallWindowProcA(ButtonProc, button, msg, wParam, lParam);
-    }
-}
-
-// name as a superclass of the system class base, with proc in front.
-BOOL RegisterSuperclass(HINSTANCE instance, const char* name, const char* base, WNDPROC proc, WNDPROC* baseProc) {
+// name as a superclass of the system class base, with proc in front; with
+// no proc (and no baseProc), the base's own procedure does it all.
+BOOL RegisterSuperclass(HINSTANCE instance, const char* name, const char* base, WNDPROC proc = nullptr,
+                        WNDPROC* baseProc = nullptr) {
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof wc;
     if (!GetClassInfoExA(nullptr, base, &wc)) return FALSE;
-    *baseProc = wc.lpfnWndProc;
-    wc.lpfnWndProc = proc;
+    if (baseProc) *baseProc = wc.lpfnWndProc;
+    if (proc) wc.lpfnWndProc = proc;
     wc.hInstance = instance;
     wc.lpszClassName = name;
     return RegisterClassExA(&wc) != 0;
@@ -205,16 +202,19 @@ BOOL RegisterSimClasses(HINSTANCE instance) {
     wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
     wc.lpszClassName = SimMainClass;
     if (!RegisterClassExA(&wc)) return FALSE;
+    // The buttons are the system's own: they click as a real button does (see
+    // OnButtonClicked).
     return RegisterSuperclass(instance, "ThunderRT6TextBox", "EDIT", TextBoxProc, &EditProc) &&
-           RegisterSuperclass(instance, "ThunderRT6CommandButton", "BUTTON", CommandButtonProc, &ButtonProc) &&
-           RegisterSuperclass(instance, "ThunderRT6CheckBox", "BUTTON", CommandButtonProc, &ButtonProc);
+           RegisterSuperclass(instance, "ThunderRT6CommandButton", "BUTTON") &&
+           RegisterSuperclass(instance, "ThunderRT6CheckBox", "BUTTON");
 }
 
 HWND CreateSimMainWindow(HINSTANCE instance) {
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
     RECT frame = {0, 0, ClientWidth, ClientHeight};
     AdjustWindowRect(&frame, style, FALSE);
-    // Untitled until its controls exist: whoever finds it by its title can use it at once.
+    // Untitled until it is shown with its controls: whoever finds it by its
+    // title finds it complete.
     HWND window = CreateWindowExA(0, SimMainClass, "", style, CW_USEDEFAULT, CW_USEDEFAULT,
                                   frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, instance,
                                   nullptr);
@@ -233,8 +233,8 @@ HWND CreateSimMainWindow(HINSTANCE instance) {
     }
     SendMessageA(ControlWindows[SimFileNameBox], EM_LIMITTEXT, SimPathSize - 1, 0);
     SyncMainWindow(window);
-    SetWindowTextA(window, SimTitle);
     ShowWindow(window, SW_SHOWNOACTIVATE);
+    SetWindowTextA(window, SimTitle);
     return window;
 }
 

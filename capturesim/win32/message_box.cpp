@@ -10,7 +10,7 @@ HWND BoxWindow;  // the dialog on screen
 HWND BoxShown;   // the model's handle of the box it shows
 
 // A dialog with no menu, the default class and an empty title; the controls
-// and then the title come in WM_INITDIALOG, as ANSI text.
+// come in WM_INITDIALOG, the title once the dialog is shown (SyncMessageBox).
 struct BoxTemplate {
     DLGTEMPLATE Dialog;
     WORD Menu;
@@ -78,8 +78,6 @@ void OnBoxInit(HWND dialog) {
     int frameHeight = frame.bottom - frame.top;
     SetWindowPos(dialog, HWND_TOP, (GetSystemMetrics(SM_CXSCREEN) - frameWidth) / 2,
                  (GetSystemMetrics(SM_CYSCREEN) - frameHeight) / 2, frameWidth, frameHeight, SWP_NOACTIVATE);
-    // Titled last: whoever finds the box by its title finds its text too.
-    SetWindowTextA(dialog, SimTitle);
 }
 
 void OnBoxAnswer(int id) {
@@ -116,6 +114,10 @@ void SyncMessageBox(HINSTANCE instance, HWND box) {
     alignas(4) static BoxTemplate box32770 = {};
     box32770.Dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
     BoxWindow = CreateDialogIndirectParamA(instance, &box32770.Dialog, nullptr, BoxProc, 0);
+    // WS_VISIBLE: the dialog is shown by now, after WM_INITDIALOG. Titled only
+    // now, so that whoever finds the box by its title finds it on screen,
+    // text and buttons and all.
+    if (BoxWindow) SetWindowTextA(BoxWindow, SimTitle);
 }
 
 BOOL IsSimBoxMessage(MSG* msg) { return BoxWindow && IsDialogMessageA(BoxWindow, msg); }

@@ -48,4 +48,5 @@ enum SimQueryItem {
     SimQueryDeviceConnected = 3, // 0 or 1
     SimQueryBoxCount = 4,        // message boxes shown or waiting
     SimQueryFileVersionMajor = 5,
+    SimQueryAdviceAnswer = 6,    // SimIdNo or SimIdYes once the version advice is answered; 0 before
 };

@@ -437,19 +437,37 @@ TEST(CaptureSimLaunch, WaitsForTheMainWindowAndTakesTheLayoutFromTheVersion) {
 }
 
 TEST_F(CaptureSim, TheVersionAdviceHoldsBackTheMainWindowUntilAnswered) {
-    VanishModel(&model);
-    model.Config.VersionAdvice = TRUE;
-    ASSERT_TRUE(LaunchModel(&model, 0));
-    HWND advice = ModelFrontBox(&model);
-    ASSERT_TRUE(ModelBoxIsAdvice(&model, advice));
-    EXPECT_NE(nullptr, strstr(ModelBoxText(&model, advice), "最新バージョンチェックの実行をお勧めします"));
-    EXPECT_FALSE(CloseModelBox(&model, advice));  // Yes/No only: SC_CLOSE does nothing
-    EXPECT_FALSE(AnswerModelBox(&model, advice, SimIdOk));
-    AdvanceModel(&model, 60000);
-    EXPECT_EQ(nullptr, ModelMainWindow(&model));
-    EXPECT_TRUE(AnswerModelBox(&model, advice, SimIdNo));
-    EXPECT_FALSE(ModelIsWindow(&model, advice));
-    EXPECT_NE(nullptr, ModelMainWindow(&model));
+    // No lets the main window come at once; Yes runs the version check first,
+    // whose box holds the main window back until it is closed too.
+    for (int answer : {SimIdNo, SimIdYes}) {
+        SCOPED_TRACE(answer == SimIdNo ? "No" : "Yes");
+        VanishModel(&model);
+        model.Config.VersionAdvice = TRUE;
+        ASSERT_TRUE(LaunchModel(&model, 0));
+        HWND advice = ModelFrontBox(&model);
+        ASSERT_TRUE(ModelBoxIsAdvice(&model, advice));
+        EXPECT_NE(nullptr, strstr(ModelBoxText(&model, advice), "最新バージョンチェックの実行をお勧めします"));
+        EXPECT_FALSE(CloseModelBox(&model, advice));  // Yes/No only: SC_CLOSE does nothing
+        EXPECT_FALSE(AnswerModelBox(&model, advice, SimIdOk));
+        AdvanceModel(&model, 60000);
+        EXPECT_EQ(nullptr, ModelMainWindow(&model));
+        EXPECT_EQ(0, model.AdviceAnswer);
+
+        EXPECT_TRUE(AnswerModelBox(&model, advice, answer));
+        EXPECT_FALSE(ModelIsWindow(&model, advice));
+        EXPECT_EQ(answer, model.AdviceAnswer);
+        if (answer == SimIdYes) {
+            HWND check = ModelFrontBox(&model);
+            ASSERT_NE(nullptr, check);
+            EXPECT_FALSE(ModelBoxIsAdvice(&model, check));
+            EXPECT_STREQ(VersionCheckText, ModelBoxText(&model, check));
+            AdvanceModel(&model, 120000);
+            EXPECT_EQ(nullptr, ModelMainWindow(&model));
+            EXPECT_TRUE(CloseModelBox(&model, check));
+        }
+        EXPECT_EQ(nullptr, ModelFrontBox(&model));
+        EXPECT_NE(nullptr, ModelMainWindow(&model));
+    }
 }
 
 TEST(CaptureSimLaunch, AnswersTheVersionAdviceWithNoAndLogsIt) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "captureapp/control_actions.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win32/sim_client.h"
 
@@ -55,10 +56,11 @@ int32_t ExeFileVersionMajor(const std::string& exe) {
     return HIWORD(fixed->dwFileVersionMS);
 }
 
-// What the recorder does to press a control.
+// Presses a control as the recorder does: its own ClickControl, at 1,1.
 void Click(HWND control) {
-    PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
-    PostMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
+    char className[64] = {};
+    GetClassNameA(control, className, sizeof className);
+    EXPECT_TRUE(ClickControl(GetParent(control), className, nullptr, (uint32_t)GetDlgCtrlID(control), 1, 1));
 }
 
 struct Build {
@@ -106,7 +108,6 @@ TEST_P(CaptureSimWindowByBuild, ShowsTheControlsOfTheLayoutItsFileVersionSelects
     EXPECT_EQ(build.Layout, SimQuery(main, SimQueryLayout));
     EXPECT_EQ("ThunderRT6FormDC", ClassOf(main));
     EXPECT_NE(std::string::npos, TextOf(main).find(SimTitle));
-    EXPECT_TRUE(IsWindowVisible(main));
 
     // The ids overlap between layouts (23 is the record button in one, the
     // file-name box in the other), so the class behind each id tells them apart.
@@ -169,13 +170,12 @@ TEST_F(CaptureSimWindow, MessageBoxesComeOneAtATimeAndCloseOnScClose) {
     for (const char* text : texts) EXPECT_EQ(1, SimCommand(main, SimCmdShowMessage, text));
 
     for (const char* text : texts) {
-        HWND box = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (box = FindSimBox(sim_.ProcessId)) != nullptr; }, EffectBound)) << text;
+        HWND box = WaitSimBox(sim_, EffectBound);
+        ASSERT_TRUE(box) << text;
         EXPECT_EQ(box, FindWindowA(SimBoxClass, SimTitle));  // as the recorder finds it
         char shown[SimBoxTextSize] = {};
         GetWindowTextA(GetDlgItem(box, SimBoxTextId), shown, sizeof shown);
         EXPECT_STREQ(text, shown);
-        EXPECT_TRUE(IsWindowVisible(box));
         PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, EffectBound)) << text;
     }
@@ -183,35 +183,88 @@ TEST_F(CaptureSimWindow, MessageBoxesComeOneAtATimeAndCloseOnScClose) {
     EXPECT_FALSE(FindSimBox(sim_.ProcessId));
 }
 
+// The advice box comes first and has no close. No lets the main window come
+// after the start delay; Yes runs the version check, whose box holds the main
+// window back until it is closed. The answer can be asked for afterwards.
 TEST_F(CaptureSimWindow, VersionAdviceAndStartDelayComeFromTheFileBesideTheExe) {
-    CaptureModelConfig config;
-    config.VersionAdvice = TRUE;
-    config.StartDelayMs = 2000;
-    layout_ = 1;
-    exe_ = SimExePath(Builds[1].Path);
-    ASSERT_TRUE(WriteSimConfig(exe_, config));
-    DWORD started = GetTickCount();
-    ASSERT_TRUE(StartSim(exe_, &sim_));
+    struct Case {
+        int Answer;
+        uint32_t StartDelayMs;  // none for Yes: only the check's box can keep the main window away
+    } cases[] = {{SimIdNo, 2000}, {SimIdYes, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Answer == SimIdNo ? "No" : "Yes");
+        EndSim(&sim_);
+        CaptureModelConfig config;
+        config.VersionAdvice = TRUE;
+        config.StartDelayMs = c.StartDelayMs;
+        layout_ = 1;
+        exe_ = SimExePath(Builds[1].Path);
+        ASSERT_TRUE(WriteSimConfig(exe_, config));
+        DWORD started = GetTickCount();
+        ASSERT_TRUE(StartSim(exe_, &sim_));
 
-    HWND box = WaitSimBox(sim_, StartBound);
-    ASSERT_TRUE(box);
-    EXPECT_FALSE(FindSimMainWindow(sim_.ProcessId)) << "the main window waits for the answer";
-    EXPECT_EQ(TextOf(GetDlgItem(box, SimBoxTextId)), VersionAdviceText);
-    // How the launcher recognises it: a static control holding the advice.
-    HWND text = FindWindowExA(box, nullptr, "Static", nullptr);
-    ASSERT_TRUE(text);
-    EXPECT_NE(std::string::npos, TextOf(text).find("最新バージョンチェックの実行をお勧めします"));
+        HWND box = WaitSimBox(sim_, StartBound);
+        ASSERT_TRUE(box);
+        EXPECT_FALSE(FindSimMainWindow(sim_.ProcessId)) << "the main window waits for the answer";
+        EXPECT_EQ(TextOf(GetDlgItem(box, SimBoxTextId)), VersionAdviceText);
+        // How the launcher recognises it: a static control holding the advice.
+        HWND text = FindWindowExA(box, nullptr, "Static", nullptr);
+        ASSERT_TRUE(text);
+        EXPECT_NE(std::string::npos, TextOf(text).find("最新バージョンチェックの実行をお勧めします"));
 
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(box, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 5000, &ignored);
-    EXPECT_TRUE(IsWindow(box)) << "the advice box has no close";
-    SendMessageTimeoutA(box, WM_COMMAND, SimIdNo, 0, SMTO_NORMAL, 5000, &ignored);
-    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }, EffectBound));
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(box, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 5000, &ignored);
+        EXPECT_TRUE(IsWindow(box)) << "the advice box has no close";
+        // Handled in full before the reply: a main window that the answer lets
+        // come exists by then.
+        SendMessageTimeoutA(box, WM_COMMAND, c.Answer, 0, SMTO_NORMAL, 5000, &ignored);
+        EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }, EffectBound));
+        if (c.Answer == SimIdYes) {
+            EXPECT_FALSE(FindSimMainWindow(sim_.ProcessId)) << "the version check lets the main window come";
+            HWND check = WaitSimBox(sim_, EffectBound);
+            ASSERT_TRUE(check);
+            EXPECT_EQ(VersionCheckText, TextOf(GetDlgItem(check, SimBoxTextId)));
+            SendMessageTimeoutA(check, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 5000, &ignored);
+        }
 
-    HWND main = WaitSimMainWindow(sim_, StartBound);
+        HWND main = WaitSimMainWindow(sim_, StartBound);
+        ASSERT_TRUE(main);
+        EXPECT_GE(GetTickCount() - started, c.StartDelayMs);
+        EXPECT_EQ(c.Answer, SimQuery(main, SimQueryAdviceAnswer));
+    }
+}
+
+// The buttons click as real ones do, on a button-down and a button-up both
+// inside the control: a recorder that posted only the up, or let go outside,
+// would not have clicked.
+TEST_F(CaptureSimWindow, ButtonsClickOnlyOnDownAndUpInside) {
+    HWND main = Start(Builds[1], CaptureModelConfig());
     ASSERT_TRUE(main);
-    EXPECT_GE(GetTickCount() - started, config.StartDelayMs);
-    EXPECT_TRUE(IsWindowVisible(main));
+    HWND record = Control(main, SimRecordButton);
+    HWND camLink = Control(main, SimCamLinkCheckBox);
+    const std::string file = dir_.File("click.avi");
+    ASSERT_TRUE(SendMessageA(Control(main, SimFileNameBox), WM_SETTEXT, 0, (LPARAM)file.c_str()));
+    const LPARAM inside = MAKELPARAM(1, 1);
+    const LPARAM outside = MAKELPARAM(200, 5);  // right of the 90-pixel button
+    struct Case {
+        const char* What;
+        bool Down;
+        LPARAM Up;
+    } cases[] = {{"a lone button-up", false, inside}, {"let go outside", true, outside}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        LRESULT check = SendMessageA(camLink, BM_GETCHECK, 0, 0);
+        if (c.Down) PostMessageA(record, WM_LBUTTONDOWN, MK_LBUTTON, inside);
+        PostMessageA(record, WM_LBUTTONUP, 0, c.Up);
+        // Posted messages are handled in order: once this click has toggled
+        // the box, the messages before it have been handled too.
+        Click(camLink);
+        ASSERT_TRUE(WaitUntil([&] { return SendMessageA(camLink, BM_GETCHECK, 0, 0) != check; }, EffectBound));
+        EXPECT_TRUE(IsWindowEnabled(record));
+        EXPECT_EQ(SimNotRecording, SimQuery(main, SimQueryRecordState));
+    }
+    Click(record);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(record); }, EffectBound));
 }
 
 TEST_F(CaptureSimWindow, VanishingEndsTheProcessAndLeavesTheShortName) {
@@ -225,7 +278,7 @@ TEST_F(CaptureSimWindow, VanishingEndsTheProcessAndLeavesTheShortName) {
 
     EXPECT_EQ(1, SimCommand(main, SimCmdVanish));
     ASSERT_TRUE(WaitSimExit(sim_, EffectBound));
-    EXPECT_FALSE(IsWindow(main));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(main); }, EffectBound));
     EXPECT_TRUE(TempDir::Exists(shortName));
     EXPECT_FALSE(TempDir::Exists(full));
 }

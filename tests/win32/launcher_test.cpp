@@ -1,6 +1,6 @@
 // The launcher against the real simulator: where the executable comes from,
 // the chooser (answered from a second thread, as a user would), the wait
-// that passes over other copies, the version advice and the layout.
+// that passes over other copies, VersionAdviceBox and the layout.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 
 #include "captureapp/launcher.h"
 #include "captureapp/window_search.h"
+#include "capturesim/capture_model.h"
 #include "recorder/capture_app_state.h"
 #include "recorder/recorder_state.h"
 #include "settings/event_log.h"
@@ -222,15 +223,18 @@ TEST_F(Launcher, PassesOverAnotherProcessesWindow) {
     EXPECT_EQ(0, chooser.Appearances());
 }
 
-// The advice box: logged once with its line breaks as spaces, answered
-// until it closes, and the wait then goes on to the main window.
-TEST_F(Launcher, VersionAdviceIsLoggedAndAnswered) {
+// VersionAdviceBox: logged once with its line breaks as spaces, answered No
+// until it closes (Yes would start CaptureApp's version check), and the wait
+// then goes on to the main window.
+TEST_F(Launcher, VersionAdviceBoxIsLoggedAndAnsweredNo) {
     REQUIRE_SIMULATOR();
     WriteSimConfig(dir.File("sim.ini"), {{SimKeyVersionAdvice, 1}});
     ASSERT_TRUE(RegisterAppPath(SimulatorPath(3)));
     ChooserAnswerer chooser("", SettingsFile());
     HWND window = Launch();
+    // Answered Yes, the version check's box would keep the main window away.
     ASSERT_NE(nullptr, window);
+    EXPECT_EQ(SimIdNo, SimQuery(window, SimQueryAdviceAnswer));
     EXPECT_EQ(nullptr, FindWindowA("#32770", CaptureAppTitle));
     CloseLog();
     std::vector<std::string> log = LogTexts(dir.File("Tarvolin.log"));

@@ -138,6 +138,12 @@ public:
             return false;
         }, timeoutMs);
     }
+    // The recorder has seen its first recording run: a fault sent from now on
+    // meets a recording, not a record click still in the simulator's queue
+    // (a sent command overtakes a posted click).
+    bool WaitRecordingStarted(DWORD timeoutMs = 15000) {
+        return WaitLogEnd(File("rec_000.avi") + " 録画開始", timeoutMs);
+    }
     bool WaitEffect(const std::string& line, DWORD timeoutMs) {
         return WaitUntil([&] {
             auto all = Effects();
@@ -248,7 +254,7 @@ TEST_P(LiveInterruptionsByBox, RestartsIntoASecondFile) {
     HWND sim = host.Simulator();
     ASSERT_NE(nullptr, sim);
     ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
-    Sleep(2000);
+    ASSERT_TRUE(host.WaitRecordingStarted()) << host.LogDump();
     ASSERT_EQ(1, SimCommand(sim, c.Command, "テープが\r\n終わりました"));
     ASSERT_TRUE(host.WaitClicks(RecordId, 2, 15000)) << host.LogDump();
     ASSERT_TRUE(host.WaitLogEnd(" 録画終了", 40000)) << host.LogDump();
@@ -291,7 +297,7 @@ TEST(LiveInterruptions, VanishedCaptureAppIsRelaunchedAndItsFileRepaired) {
     HWND sim = host.Simulator();
     ASSERT_NE(nullptr, sim);
     ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
-    Sleep(2000);
+    ASSERT_TRUE(host.WaitRecordingStarted()) << host.LogDump();
     SimCommand(sim, SimCmdVanish);
     ASSERT_NE(nullptr, host.Simulator(1));
     ASSERT_TRUE(host.WaitClicks(RecordId, 2, 20000)) << host.LogDump();
@@ -316,7 +322,7 @@ TEST(LiveFaults, LostDeviceStopsAndResumesWhenItIsBack) {
     HWND sim = host.Simulator();
     ASSERT_NE(nullptr, sim);
     ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
-    Sleep(1500);
+    ASSERT_TRUE(host.WaitRecordingStarted()) << host.LogDump();
     ASSERT_EQ(1, SimCommand(sim, SimCmdLoseDevice));
     ASSERT_TRUE(host.WaitClicks(StopId, 1, 10000)) << host.LogDump();
     Sleep(1500);
@@ -338,7 +344,7 @@ TEST(LiveFaults, AbortEndsTheRecordingAsStopped) {
     ASSERT_TRUE(host.Start({host.Record(LocalNowPlus(-5), 10, 6)}));
     ASSERT_NE(nullptr, host.Simulator());
     ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
-    Sleep(1000);
+    ASSERT_TRUE(host.WaitRecordingStarted()) << host.LogDump();
     ASSERT_TRUE(host.Signal("abort"));
     ASSERT_TRUE(host.WaitClicks(StopId, 1, 5000)) << host.LogDump();
     ASSERT_TRUE(host.WaitEffect("deselect 0", 5000)) << host.LogDump();
@@ -356,6 +362,7 @@ TEST(LiveFaults, HungCaptureAppDoesNotHangTheRecorder) {
     HWND sim = host.Simulator();
     ASSERT_NE(nullptr, sim);
     ASSERT_TRUE(host.WaitClicks(RecordId, 1, 15000)) << host.LogDump();
+    ASSERT_TRUE(host.WaitRecordingStarted()) << host.LogDump();
     ASSERT_EQ(1, SimCommand(sim, SimCmdHang, "60000"));
     Sleep(4000);  // the status boxes' reads time out meanwhile
     DWORD asked = GetTickCount();
@@ -390,7 +397,7 @@ size_t CountContaining(const std::vector<std::string>& lines, const std::string&
 // without its extension.
 struct LiveHang {
     const char* Name;
-    DWORD AfterClickMs;  // the recording ends about 19 s after the record click
+    DWORD AfterClickMs;  // after the recording's start; it ends about 19 s after it
     int HangMs;
     DWORD Result;
     bool NotAnsweringLogged;
@@ -419,7 +426,7 @@ TEST(LiveHangs, CaptureAppThatDoesNotAnswerIsWaitedFor) {
     for (size_t i = 0; i < n; ++i) {
         sims[i] = hosts[i]->Simulator();
         ASSERT_NE(nullptr, sims[i]) << cases[i].Name;
-        ASSERT_TRUE(hosts[i]->WaitClicks(RecordId, 1, 15000)) << cases[i].Name << hosts[i]->LogDump();
+        ASSERT_TRUE(hosts[i]->WaitRecordingStarted()) << cases[i].Name << hosts[i]->LogDump();
         clicked[i] = GetTickCount();
     }
     std::vector<bool> hung(n, false);

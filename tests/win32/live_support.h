@@ -80,14 +80,20 @@ inline void EndProcessById(DWORD id) {
     CloseHandle(process);
 }
 
-// The process ids of every simulator main window on the desktop.
+// The process ids of every simulator on the desktop: the owners of its main
+// windows, and of its boxes, which may come before a main window (or hold it
+// back for good).
 inline std::set<DWORD> SimulatorProcesses() {
     std::set<DWORD> ids;
-    for (HWND w = FindWindowExA(nullptr, nullptr, CaptureAppClass, nullptr); w;
-         w = FindWindowExA(nullptr, w, CaptureAppClass, nullptr)) {
-        DWORD id = 0;
-        GetWindowThreadProcessId(w, &id);
-        ids.insert(id);
+    const char* const classes[] = {CaptureAppClass, "#32770"};
+    const char* const titles[] = {nullptr, CaptureAppTitle};
+    for (int k = 0; k < 2; ++k) {
+        for (HWND w = FindWindowExA(nullptr, nullptr, classes[k], titles[k]); w;
+             w = FindWindowExA(nullptr, w, classes[k], titles[k])) {
+            DWORD id = 0;
+            GetWindowThreadProcessId(w, &id);
+            ids.insert(id);
+        }
     }
     return ids;
 }
@@ -152,14 +158,17 @@ private:
     DWORD id_ = 0;
 };
 
-// The simulator main window of process id, waiting at most timeoutMs.
+// The simulator main window of process id once it is titled and shown, as
+// the launcher would take it; waits at most timeoutMs.
 inline HWND WaitForSimulatorWindow(DWORD id, DWORD timeoutMs) {
     for (DWORD start = GetTickCount(); GetTickCount() - start < timeoutMs; Sleep(50)) {
         for (HWND w = FindWindowExA(nullptr, nullptr, CaptureAppClass, nullptr); w;
              w = FindWindowExA(nullptr, w, CaptureAppClass, nullptr)) {
             DWORD owner = 0;
             GetWindowThreadProcessId(w, &owner);
-            if (owner == id) return w;
+            char title[256] = "";
+            GetWindowTextA(w, title, sizeof title);
+            if (owner == id && strstr(title, CaptureAppTitle) && IsWindowVisible(w)) return w;
         }
     }
     return nullptr;

@@ -36,7 +36,7 @@ HWND Poll(const SimProcess& sim, DWORD timeoutMs, HWND (*find)(DWORD)) {
     DWORD start = GetTickCount();
     for (;;) {
         HWND found = find(sim.ProcessId);
-        if (found) return found;
+        if (found && IsWindowVisible(found)) return found;
         if (GetTickCount() - start >= timeoutMs) return nullptr;
         // A simulator that has gone will not show anything any more.
         if (sim.Process && WaitForSingleObject(sim.Process, 0) == WAIT_OBJECT_0) return nullptr;

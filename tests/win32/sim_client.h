@@ -49,7 +49,8 @@ BOOL WaitSimExit(const SimProcess& sim, DWORD timeoutMs);
 HWND FindSimMainWindow(DWORD processId);
 // The process's top-level "#32770" window titled exactly as CaptureApp's boxes.
 HWND FindSimBox(DWORD processId);
-// The same, polled every 20 ms until found or timeoutMs has passed.
+// The same, polled every 20 ms until found and shown, or timeoutMs has passed:
+// a window may be found before it is on screen.
 HWND WaitSimMainWindow(const SimProcess& sim, DWORD timeoutMs);
 HWND WaitSimBox(const SimProcess& sim, DWORD timeoutMs);
 
