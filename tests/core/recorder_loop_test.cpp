@@ -24,18 +24,18 @@ TEST_F(RecorderLoop, LeadLaunchPressAndEndComeAtTheirTicks) {
     ASSERT_EQ(0, Add("news.avi", At(12, 0), 30, 60, Once, 7));
     world.RunTicks(1);
     EXPECT_EQ(Title("開始まで 0時間 9分 30秒"), world.Ui.LastTitle());
-    EXPECT_EQ(world.Ui.LastTitle(), world.Ui.Texts(UiSetTrayTip).back());
+    EXPECT_EQ(world.Ui.LastTitle(), Last(world.Ui.Texts(UiSetTrayTip)));
 
     ASSERT_TRUE(world.RunUntil([&] { return world.CaptureApp.Launches > 0; }, 1000));
-    const TickTrace& launch = Trace.back();
+    const TickTrace launch = Last(Trace);
     EXPECT_GT(launch.At, Ticks(At(11, 54, 30)));
     EXPECT_LE(launch.At, Ticks(At(11, 54, 30)) + 5000000);  // the first such tick
     EXPECT_EQ(Idle, launch.After);
 
     ASSERT_TRUE(RunUntilState(Starting, 1000));
-    const TickTrace& starting = Trace.back();
+    const TickTrace starting = Last(Trace);
     EXPECT_GE(starting.At, Ticks(At(11, 59, 30)));
-    EXPECT_LT(Trace[Trace.size() - 2].At, Ticks(At(11, 59, 30)));
+    EXPECT_LT(Last(Trace, 1).At, Ticks(At(11, 59, 30)));
     EXPECT_EQ(0, world.CaptureApp.Clicks[SimRecordButton]);
 
     world.RunTicks(1);
@@ -49,9 +49,9 @@ TEST_F(RecorderLoop, LeadLaunchPressAndEndComeAtTheirTicks) {
     EXPECT_GT(RemainingSeconds.load(), 3600);
 
     ASSERT_TRUE(RunUntilState(Reporting, 10000));
-    const TickTrace& end = Trace.back();
+    const TickTrace end = Last(Trace);
     EXPECT_GE(end.At, Ticks(At(13, 0)));
-    EXPECT_LT(Trace[Trace.size() - 2].At, Ticks(At(13, 0)));
+    EXPECT_LT(Last(Trace, 1).At, Ticks(At(13, 0)));
     EXPECT_EQ(Title("録画終了"), world.Ui.LastTitle());
     EXPECT_EQ(0, RemainingSeconds.load());
     EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
@@ -177,16 +177,16 @@ TEST_F(RecorderLoop, StopRequestedDuringCaptureWindsUpThenEnds) {
     RecorderThreadId = 1234;
     StopRequested = 1;
     world.RunTicks(1);
-    EXPECT_EQ(1, Trace.back().Result);
+    EXPECT_EQ(1, Last(Trace).Result);
     EXPECT_EQ(1, AbortRequested.load());
     world.RunTicks(1);
     EXPECT_EQ(Reporting, CurrentRecorderState.load());
     EXPECT_EQ(Title("録画中止"), world.Ui.LastTitle());
     EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(0).KindAndResult);
     world.RunTicks(1);
-    EXPECT_EQ(0, Trace.back().Result);
+    EXPECT_EQ(0, Last(Trace).Result);
     EXPECT_EQ(0u, RecorderThreadId.load());
-    EXPECT_EQ(Path("news_000.avi") + " 録画中止", world.LogTexts().back());
+    EXPECT_EQ(Path("news_000.avi") + " 録画中止", Last(world.LogTexts()));
     EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
 }
 
@@ -201,15 +201,15 @@ TEST_F(RecorderLoop, StopRequestedWhileRelaunchKeepsFailingEndsTheThread) {
     RecorderThreadId = 1234;
     StopRequested = 1;
     world.RunTicks(1);  // fails again; the sleep's end sees the request
-    ASSERT_TRUE(world.RunUntil([&] { return Trace.back().Result == 0; }, 5));
+    ASSERT_TRUE(world.RunUntil([&] { return Last(Trace).Result == 0; }, 5));
     EXPECT_EQ(0u, RecorderThreadId.load());
     EXPECT_EQ(Completed, CurrentRecorderState.load());
     EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(0).KindAndResult);
     std::vector<std::string> texts = world.LogTexts();
-    EXPECT_EQ(Path("news_000.avi") + " 録画中止", texts.back());
-    EXPECT_EQ("V-Osprin.exe起動失敗", texts[texts.size() - 2]);
-    EXPECT_EQ(0, world.Ui.Values(UiEnableAbortButton).back());
-    EXPECT_EQ(1, world.Ui.Values(UiEnableEditorFields).back());
+    EXPECT_EQ(Path("news_000.avi") + " 録画中止", Last(texts));
+    EXPECT_EQ("V-Osprin.exe起動失敗", Last(texts, 1));
+    EXPECT_EQ(0, Last(world.Ui.Values(UiEnableAbortButton)));
+    EXPECT_EQ(1, Last(world.Ui.Values(UiEnableEditorFields)));
     EXPECT_EQ(0, world.CaptureApp.ClickMisses);  // no stop pressed into nothing
 }
 
@@ -222,7 +222,7 @@ TEST_F(RecorderLoop, StopRequestedDuringCaptureWindsUpADueReservationFirst) {
     RecorderThreadId = 1234;
     StopRequested = 1;
     const size_t from = Trace.size();
-    ASSERT_TRUE(world.RunUntil([&] { return Trace.back().Result == 0; }, 10));
+    ASSERT_TRUE(world.RunUntil([&] { return Last(Trace).Result == 0; }, 10));
     std::vector<int32_t> states, results;
     for (size_t i = from; i < Trace.size(); ++i) {
         states.push_back(Trace[i].After);
@@ -234,7 +234,7 @@ TEST_F(RecorderLoop, StopRequestedDuringCaptureWindsUpADueReservationFirst) {
     EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(0).KindAndResult);
     EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(1).KindAndResult);
     EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);  // later.avi is never pressed for
-    EXPECT_EQ(Path("news_000.avi") + " 録画中止", world.LogTexts().back());
+    EXPECT_EQ(Path("news_000.avi") + " 録画中止", Last(world.LogTexts()));
     EXPECT_EQ((std::vector<int32_t>{1, 0, 1, 0}), world.Ui.Values(UiEnableAbortButton));
     EXPECT_EQ(Title("録画中止", "later.avi"), world.Ui.LastTitle());
 }
@@ -287,12 +287,10 @@ TEST_P(RecorderWindUp, EndsAsStoppedThroughEnding) {
     // after the device loss only the press at the loss was made.
     EXPECT_EQ(1, world.CaptureApp.Clicks[SimStopButton]);
     EXPECT_EQ(Title("録画中止"), world.Ui.LastTitle());
-    std::vector<int32_t> abortButton = world.Ui.Values(UiEnableAbortButton);
-    std::vector<int32_t> editorFields = world.Ui.Values(UiEnableEditorFields);
-    EXPECT_TRUE(!abortButton.empty() && abortButton.back() == 0);
-    EXPECT_TRUE(!editorFields.empty() && editorFields.back() == 1);
+    EXPECT_EQ(0, Last(world.Ui.Values(UiEnableAbortButton)));
+    EXPECT_EQ(1, Last(world.Ui.Values(UiEnableEditorFields)));
     EXPECT_EQ(0, RemainingSeconds.load());
-    std::string last = world.LogTexts().back();
+    std::string last = Last(world.LogTexts());
     EXPECT_EQ(c.FinalLine, last == Path("news_000.avi") + " 録画中止") << last;
     if (c.Stop) {
         std::vector<int32_t> expected(c.After.size(), 1);
@@ -417,7 +415,7 @@ TEST_P(RecorderWriteBack, FollowsTheIdOrWritesNothing) {
         EXPECT_EQ((DWORD)Once, world.ReadReservation(0).KindAndResult);
     }
     world.RunTicks(1);
-    EXPECT_EQ(Path("news_000.avi") + " 録画終了", world.LogTexts().back());
+    EXPECT_EQ(Path("news_000.avi") + " 録画終了", Last(world.LogTexts()));
     EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
 }
 

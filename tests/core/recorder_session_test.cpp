@@ -20,7 +20,7 @@ TEST_F(RecorderSession, MessageBoxWhileIdleIsLoggedAtOnceAndClosed) {
     LaunchForSoonReservation(world);
     ShowModelMessage(&world.Model, "空き容量が\r\n少なくなっています");
     world.RunTicks(1);
-    EXPECT_EQ("メッセージ / 空き容量が  少なくなっています", world.LogTexts().back());
+    EXPECT_EQ("メッセージ / 空き容量が  少なくなっています", Last(world.LogTexts()));
     EXPECT_EQ(nullptr, ModelFrontBox(&world.Model));
     EXPECT_EQ(1, world.CaptureApp.CloseRequests);
     EXPECT_EQ(Idle, CurrentRecorderState.load());
@@ -60,12 +60,12 @@ TEST_F(RecorderSession, RepeatedBoxIsCollectedOnceAndClosesTheInterruption) {
     EXPECT_EQ(Resuming, CurrentRecorderState.load());
     EXPECT_EQ(1, CaptureIdle);
     world.RunTicks(1);
-    EXPECT_EQ("メッセージ / デバイスエラー", world.LogTexts().back());
+    EXPECT_EQ("メッセージ / デバイスエラー", Last(world.LogTexts()));
     EXPECT_EQ(0u, world.Ui.LastTitle().find(Title("DV機器未接続 / 残り 0時間 0分 ")));
     ASSERT_TRUE(world.RunUntil([&] { return CurrentRecorderState == Completed; }, 50));
-    EXPECT_EQ(Ending, Trace.back().Before);
+    EXPECT_EQ(Ending, Last(Trace).Before);
     EXPECT_EQ(0, world.CaptureApp.Clicks[SimStopButton]);  // CaptureApp known idle
-    EXPECT_EQ("メッセージ / デバイスエラー", world.LogTexts().back());
+    EXPECT_EQ("メッセージ / デバイスエラー", Last(world.LogTexts()));
     EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
 }
 
@@ -75,12 +75,12 @@ TEST_F(RecorderSession, EndWhileResumingAfterADeviceLossEndsAtOnce) {
     BeginCapture(2);
     LoseDevice(&world.Model);
     ASSERT_TRUE(RunUntilState(Ending, 50));
-    EXPECT_EQ(Resuming, Trace.back().Before);
+    EXPECT_EQ(Resuming, Last(Trace).Before);
     const int stops = world.CaptureApp.Clicks[SimStopButton];  // the press at the loss
     world.RunTicks(1);
     EXPECT_EQ(Completed, CurrentRecorderState.load());
     EXPECT_EQ(stops, world.CaptureApp.Clicks[SimStopButton]);
-    EXPECT_EQ(Path("news_000.avi") + " 録画終了", world.LogTexts().back());
+    EXPECT_EQ(Path("news_000.avi") + " 録画終了", Last(world.LogTexts()));
     EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
     EXPECT_EQ(Title("録画終了"), world.Ui.LastTitle());
     world.RunTicks(1);
@@ -93,7 +93,7 @@ TEST_F(RecorderSession, BoxInTheTickAfterTheStopEndsTheFinalLine) {
     ASSERT_TRUE(RunUntilState(Reporting, 300));
     ShowModelMessage(&world.Model, "録画ファイルを閉じました");
     world.RunTicks(1);
-    EXPECT_EQ(Path("news_000.avi") + " 録画終了 / 録画ファイルを閉じました", world.LogTexts().back());
+    EXPECT_EQ(Path("news_000.avi") + " 録画終了 / 録画ファイルを閉じました", Last(world.LogTexts()));
     EXPECT_EQ(Idle, CurrentRecorderState.load());
 }
 
@@ -110,7 +110,7 @@ TEST_F(RecorderSession, RecordButtonEnabledAgainRestarts) {
     EXPECT_EQ(Path("news_001.avi") + " 録画再開", texts[4]);
     // The restart was made while CaptureApp was known idle.
     std::vector<std::string> titles = world.Ui.Texts(UiSetTitle);
-    EXPECT_EQ(0u, titles.back().find(Title("DV機器未接続 / 残り 0時間 0分 ")));
+    EXPECT_EQ(0u, Last(titles).find(Title("DV機器未接続 / 残り 0時間 0分 ")));
 }
 
 // A status box that cannot be found counts as showing a device; found and
@@ -129,8 +129,8 @@ TEST_F(RecorderSession, EmptyStatusBoxIsALostDevice) {
     RestoreDevice(&world.Model);
     ASSERT_TRUE(RunUntilState(Capturing, 5));
     std::vector<std::string> texts = world.LogTexts();
-    EXPECT_EQ(Path("news_001.avi") + " 録画再開", texts.back());
-    EXPECT_EQ(0u, texts[texts.size() - 2].find(Path("news_000.avi") + " 録画中断 "));
+    EXPECT_EQ(Path("news_001.avi") + " 録画再開", Last(texts));
+    EXPECT_EQ(0u, Last(texts, 1).find(Path("news_000.avi") + " 録画中断 "));
     // The stop press made CaptureApp name news_000.avi itself: no failed repair.
     for (const std::string& text : texts) EXPECT_EQ(std::string::npos, text.find("ファイル名変更に失敗")) << text;
     ASSERT_TRUE(RunThroughReport(500));
@@ -206,7 +206,7 @@ TEST_P(RecorderUnconfirmed, RetriesUntilTheEndThenMisses) {
     world.RunTicks(1);
     if (c.HideButton) HideModelControl(&world.Model, SimRecordButton, TRUE);
     ASSERT_TRUE(RunUntilState(Idle, 400));
-    EXPECT_EQ(Starting, Trace.back().Before);
+    EXPECT_EQ(Starting, Last(Trace).Before);
     EXPECT_EQ((DWORD)Once, world.ReadReservation(0).KindAndResult);
     world.RunTicks(1);
     EXPECT_EQ((DWORD)(Once | Missed), world.ReadReservation(0).KindAndResult);
@@ -222,7 +222,7 @@ TEST_P(RecorderUnconfirmed, RetriesUntilTheEndThenMisses) {
         missingShown |= title.find(Title("DV機器未接続 / 残り 0時間 ")) == 0;
     EXPECT_EQ(c.DeviceMissingShown, missingShown);
     // Every attempt got a name of its own choosing; none was recorded.
-    EXPECT_EQ(Path("news_000.avi"), world.CaptureApp.TextsEntered.back());
+    EXPECT_EQ(Path("news_000.avi"), Last(world.CaptureApp.TextsEntered));
     EXPECT_EQ(0, world.Model.RecordingsStarted);
 }
 
@@ -285,7 +285,7 @@ TEST_F(RecorderSession, SequenceNamingSkipsNamesTakenOnDisk) {
     TempDir::WriteAll(Path("news_000.avi"), "x");
     TempDir::WriteAll(Path("news_001"), "x");
     BeginCapture(2);
-    EXPECT_EQ(Path("news_002.avi") + " 録画開始", world.LogTexts().back());
+    EXPECT_EQ(Path("news_002.avi") + " 録画開始", Last(world.LogTexts()));
 }
 
 // Collected texts can be far longer than a log line: the line is cut to the
@@ -298,7 +298,7 @@ TEST_F(RecorderSession, LongCollectedMessagesAreCutOnACharacterBoundary) {
     CopyText(CollectedMessages, CollectedMessagesSize, collected.c_str());
     ShowModelMessage(&world.Model, std::string(1000, 'z').c_str());
     world.RunTicks(1);
-    std::string text = world.LogTexts().back();
+    std::string text = Last(world.LogTexts());
     EXPECT_EQ(1022u, text.size());  // "メッセージ / x" is 14 bytes, then whole "あ"s
     EXPECT_EQ(0u, text.find("メッセージ / xあ"));
     EXPECT_EQ(std::string::npos, text.find('z'));

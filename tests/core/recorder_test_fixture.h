@@ -85,6 +85,18 @@ protected:
 
     int32_t Result(int32_t index = 0) const { return world.ReadReservation(index).KindAndResult & ResultMask; }
 
+    // The last item (or the one `back` before it) of a trace or of what the
+    // UI, the log or CaptureApp received. A missing one fails the test and
+    // yields an empty item, so that the test goes on to report the rest.
+    template <typename T>
+    static T Last(const std::vector<T>& items, size_t back = 0) {
+        if (items.size() <= back) {
+            ADD_FAILURE() << "wanted item " << back + 1 << " from the end of " << items.size();
+            return T();
+        }
+        return items[items.size() - 1 - back];
+    }
+
     int Count(const std::vector<std::string>& texts, const std::string& text) const {
         int n = 0;
         for (const std::string& t : texts) n += t == text;
