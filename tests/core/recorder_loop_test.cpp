@@ -98,20 +98,56 @@ TEST_F(RecorderLoop, StartUpInsideTheWindowRecordsTheTimeLeft) {
     EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
 }
 
+// Its occurrence of today ends at 11:50:00, the first tick itself: an end at
+// now has gone by, so it is stepped on to tomorrow.
 TEST_F(RecorderLoop, DailyFoundPastItsEndIsMissedAdvancedAndChosenNextTick) {
-    ASSERT_EQ(0, Add("daily.avi", LocalTime(2024, 4, 28, 10, 0), 0, 30, Daily | Finished));
+    ASSERT_EQ(0, Add("daily.avi", LocalTime(2024, 4, 28, 11, 20), 0, 30, Daily | Finished));
     world.RunTicks(1);
     Reservation r = world.ReadReservation(0);
     EXPECT_EQ((DWORD)(Daily | Missed), r.KindAndResult);
-    EXPECT_EQ(Ticks(LocalTime(2024, 5, 2, 10, 0)), Ticks(r.Start));
+    EXPECT_EQ(Ticks(LocalTime(2024, 5, 2, 11, 20)), Ticks(r.Start));
     EXPECT_EQ((std::vector<int32_t>{0}), world.Ui.Values(UiRefreshRow));
     EXPECT_EQ(std::string(TitlePrefix) + " 予約なし", world.Ui.LastTitle());
 
     world.RunTicks(1);
-    EXPECT_EQ(Title("開始まで 22時間 9分 59秒", "daily.avi"), world.Ui.LastTitle());
+    EXPECT_EQ(Title("開始まで 23時間 29分 59秒", "daily.avi"), world.Ui.LastTitle());
     EXPECT_EQ((DWORD)(Daily | Missed), world.ReadReservation(0).KindAndResult);
     EXPECT_EQ(1u, world.Ui.Values(UiRefreshRow).size());
 }
+
+// The instants themselves. A tick at exactly due starts, with nothing left of
+// the countdown; a tick at exactly the end is no longer recording time, in
+// Starting (no press, no device status) as in Capturing.
+struct InstantCase {
+    const char* Name;
+    int32_t RecordDelayMs;  // -1: the press is never confirmed
+    WORD Hour, Minute;      // the tick; the reservation runs from 11:50 to 11:52
+    int32_t StateAfter;
+    std::vector<std::string> Statuses;  // the titles of that tick
+};
+
+class RecorderInstant : public RecorderTest, public ::testing::WithParamInterface<InstantCase> {};
+
+TEST_P(RecorderInstant, TheTickAtTheInstantActsOnIt) {
+    const InstantCase& c = GetParam();
+    world.Model.Config.RecordDelayMs = c.RecordDelayMs;
+    ASSERT_EQ(0, Add("news.avi", At(11, 50), 0, 2, Once));
+    ASSERT_TRUE(RunToTickAt(At(c.Hour, c.Minute), 400));
+    const size_t before = world.Ui.Texts(UiSetTitle).size();
+    world.RunTicks(1);
+    EXPECT_EQ(Ticks(At(c.Hour, c.Minute)), Last(Trace).At);
+    EXPECT_EQ(c.StateAfter, Last(Trace).After);
+    std::vector<std::string> titles = world.Ui.Texts(UiSetTitle), expected;
+    for (const std::string& status : c.Statuses) expected.push_back(Title(status));
+    EXPECT_EQ(expected, std::vector<std::string>(titles.begin() + (long)before, titles.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecorderInstant,
+    ::testing::Values(InstantCase{"DueNow", 0, 11, 50, Starting, {"開始まで 0時間 0分 0秒"}},
+                      InstantCase{"EndNowWhileStarting", -1, 11, 52, Idle, {}},
+                      InstantCase{"EndNowWhileCapturing", 0, 11, 52, Reporting, {"録画終了"}}),
+    [](const ::testing::TestParamInfo<InstantCase>& info) { return std::string(info.param.Name); });
 
 // Which record the choice takes, one tick each.
 struct ChoiceCase {
@@ -138,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RecorderChoice,
     ::testing::Values(ChoiceCase{"EqualStartsLowerIndexWins", Once, Once, 12, 30, 1},
                       ChoiceCase{"EarlierStartWins", Daily, Weekend, 12, 10, 2},
+                      ChoiceCase{"EndingAtTheTickIsMissed", Once, Once, 10, 50, 1},  // B ends at 11:50:00
                       ChoiceCase{"DisabledIsSkipped", Once, Disabled, 12, 0, 1},
                       ChoiceCase{"OnceWithAResultIsSettled", Once, Once | Stopped, 12, 0, 1},
                       ChoiceCase{"RepeatingWithAResultIsChosen", Once, Monday | Finished, 12, 0, 2},

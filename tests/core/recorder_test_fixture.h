@@ -68,6 +68,19 @@ protected:
         ASSERT_EQ(Capturing, CurrentRecorderState.load()) << world.Ui.Describe();
     }
 
+    // Runs ticks until the clock is within span of when, then moves it on so
+    // that the next tick begins exactly at when. Every tick must be shorter
+    // than span (the longest, an unconfirmed press, takes about 10.5 s).
+    bool RunToTickAt(FILETIME when, int maxTicks, DWORD spanMs = 15000) {
+        const uint64_t at = Ticks(when);
+        const uint64_t span = (uint64_t)spanMs * 10000;
+        if (!world.RunUntil([&] { return Ticks(world.Clock.Now()) + span >= at; }, maxTicks)) return false;
+        const uint64_t now = Ticks(world.Clock.Now());
+        if (now > at) return false;
+        world.Clock.Advance((DWORD)((at - now) / 10000));
+        return Ticks(world.Clock.Now()) == at;
+    }
+
     // Through the stop step to the final line, which the tick after writes
     // (that tick also turns Completed into Idle).
     bool RunThroughReport(int maxTicks) {
