@@ -235,8 +235,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderUnconfirmed,
 
 struct CamLinkCase {
     const char* Name;
+    int32_t Option;  // UncheckCamLink
     BOOL Ticked;
     BOOL Hidden;
+    BOOL ClickFails;  // found, but gone by the click
     int Clicks;
     int FailureLines;
     BOOL TickedAfter;
@@ -246,9 +248,10 @@ class RecorderCamLink : public RecorderTest, public ::testing::WithParamInterfac
 
 TEST_P(RecorderCamLink, ClearedOnceAfterTheLaunch) {
     const CamLinkCase& c = GetParam();
-    UncheckCamLink = 1;
+    UncheckCamLink = c.Option;
     world.Model.Config.CamLinkTicked = c.Ticked;
     if (c.Hidden) world.Model.Config.HiddenControls = 1u << SimCamLinkCheckBox;
+    if (c.ClickFails) world.CaptureApp.RefusedClicks = 1u << SimCamLinkCheckBox;
     LaunchForSoonReservation(world);
     world.RunTicks(2);
     EXPECT_EQ(c.Clicks, world.CaptureApp.Clicks[SimCamLinkCheckBox]);
@@ -257,9 +260,11 @@ TEST_P(RecorderCamLink, ClearedOnceAfterTheLaunch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecorderCamLink,
-                         ::testing::Values(CamLinkCase{"Ticked", TRUE, FALSE, 1, 0, FALSE},
-                                           CamLinkCase{"Unticked", FALSE, FALSE, 0, 0, FALSE},
-                                           CamLinkCase{"NotFound", TRUE, TRUE, 0, 1, TRUE}),
+                         ::testing::Values(CamLinkCase{"Ticked", 1, TRUE, FALSE, FALSE, 1, 0, FALSE},
+                                           CamLinkCase{"Unticked", 1, FALSE, FALSE, FALSE, 0, 0, FALSE},
+                                           CamLinkCase{"NotFound", 1, TRUE, TRUE, FALSE, 0, 1, TRUE},
+                                           CamLinkCase{"ClickFails", 1, TRUE, FALSE, TRUE, 0, 1, TRUE},
+                                           CamLinkCase{"OptionOff", 0, TRUE, FALSE, FALSE, 0, 0, TRUE}),
                          [](const ::testing::TestParamInfo<CamLinkCase>& info) {
                              return std::string(info.param.Name);
                          });
