@@ -53,6 +53,8 @@ TEST_F(RecorderLoop, LeadLaunchPressAndEndComeAtTheirTicks) {
     EXPECT_GE(end.At, Ticks(At(13, 0)));
     EXPECT_LT(Last(Trace, 1).At, Ticks(At(13, 0)));
     EXPECT_EQ(Title("録画終了"), world.Ui.LastTitle());
+    // The last capture tick: an hour and the lead recorded, less than a second left.
+    EXPECT_EQ(Title("録画中 1時間 0分 29秒 / 残り 0時間 0分 0秒"), Last(world.Ui.Texts(UiSetTitle), 1));
     EXPECT_EQ(0, RemainingSeconds.load());
     EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
     EXPECT_EQ(Ticks(At(12, 0)), Ticks(world.ReadReservation(0).Start));
@@ -60,6 +62,7 @@ TEST_F(RecorderLoop, LeadLaunchPressAndEndComeAtTheirTicks) {
     world.RunTicks(1);
     EXPECT_EQ(Idle, CurrentRecorderState.load());  // Completed turned into Idle in the same tick
     EXPECT_EQ(std::string(TitlePrefix) + " 予約なし", world.Ui.LastTitle());
+    EXPECT_EQ(0u, CurrentReservation.Id);
 
     std::vector<std::string> lines = world.LogLines();
     ASSERT_EQ(3u, lines.size());
