@@ -478,14 +478,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderWriteBack, ::testing::Values(false, true
                              return std::string(info.param ? "Deleted" : "MovedByAnInsert");
                          });
 
-// The Recording write-back reaches the editor's copy of the same record.
-TEST_F(RecorderLoop, RecordingWriteBackUpdatesTheEditorAndLocksItsFields) {
-    EditorIndex = 0;
-    EditorRecord = MakeRecord(Path("news.avi"), At(11, 49), 0, 10, Once, 1);
-    BeginCapture();
-    EXPECT_EQ((DWORD)(Once | Recording), EditorRecord.KindAndResult);
-    EXPECT_EQ((std::vector<int32_t>{0}), world.Ui.Values(UiEnableEditorFields));
+// The Recording write-back reaches the editor's copy when the editor holds
+// that record, and the confirmed start locks the editor's fields only when it
+// holds that record and its Change button is enabled.
+struct EditorCase {
+    const char* Name;
+    int32_t Index;  // the editor's record: 0 is the recorded one (Id 1), 1 another (Id 2)
+    BOOL ChangeEnabled;
+    DWORD KindAndResult;  // the editor's copy afterwards
+    std::vector<int32_t> Fields;
+};
+
+class RecorderEditor : public RecorderTest, public ::testing::WithParamInterface<EditorCase> {};
+
+TEST_P(RecorderEditor, FollowsTheRecordItHolds) {
+    const EditorCase& c = GetParam();
+    ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 10, Once, 1));
+    ASSERT_EQ(1, Add("other.avi", At(20, 0), 0, 10, Once, 2));
+    EditorIndex = c.Index;
+    EditorRecord = world.ReadReservation(c.Index);
+    world.Ui.ChangeEnabled = c.ChangeEnabled;
+    world.RunTicks(2);
+    ASSERT_EQ(Capturing, CurrentRecorderState.load());
+    EXPECT_EQ(c.KindAndResult, EditorRecord.KindAndResult);
+    EXPECT_EQ(c.Fields, world.Ui.Values(UiEnableEditorFields));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecorderEditor,
+    ::testing::Values(EditorCase{"ThisRecord", 0, TRUE, Once | Recording, {0}},
+                      EditorCase{"ThisRecordChangeDisabled", 0, FALSE, Once | Recording, {}},
+                      EditorCase{"AnotherRecord", 1, TRUE, Once, {}}),
+    [](const ::testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.Name); });
 
 // A repeating reservation moves on to its next occurrence when it ends.
 TEST_F(RecorderLoop, RepeatingReservationAdvancesAfterItsRecording) {
