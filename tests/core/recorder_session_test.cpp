@@ -88,6 +88,29 @@ TEST_F(RecorderSession, EndWhileResumingAfterADeviceLossEndsAtOnce) {
     EXPECT_EQ(1, Count(world.LogTexts(), Path("news_000.avi") + " 録画終了"));  // no second line from a report
 }
 
+// A box that ends a capture, and no restart before the end: the stop step's
+// final line carries its text, and nothing of the interruption is left for
+// the next reservation, which starts afresh and finishes.
+TEST_F(RecorderSession, InterruptionThatNeverResumesEndsWithItsMessages) {
+    BeginCapture(2);
+    world.Model.Config.RecordDelayMs = -1;
+    StopRecordingBySelf(&world.Model);
+    ShowModelMessage(&world.Model, "書き込みエラー");
+    ASSERT_TRUE(world.RunUntil([&] { return CurrentRecorderState == Completed; }, 50));
+    EXPECT_EQ(Ending, Last(Trace).Before);
+    EXPECT_EQ(Path("news_000.avi") + " 録画終了 / 書き込みエラー", Last(world.LogTexts()));
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
+
+    world.Model.Config.RecordDelayMs = 0;
+    ASSERT_EQ(1, Add("later.avi", At(11, 53), 0, 1, Once, 2));
+    const size_t before = world.LogTexts().size();
+    ASSERT_TRUE(RunThroughReport(400));
+    std::vector<std::string> texts = world.LogTexts();
+    EXPECT_EQ((std::vector<std::string>{Path("later_000.avi") + " 録画開始", Path("later_000.avi") + " 録画終了"}),
+              std::vector<std::string>(texts.begin() + (long)before, texts.end()));
+    EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(1).KindAndResult);
+}
+
 TEST_F(RecorderSession, BoxInTheTickAfterTheStopEndsTheFinalLine) {
     BeginCapture(2);
     ASSERT_TRUE(RunUntilState(Reporting, 300));
