@@ -118,6 +118,9 @@ TEST_F(RecorderSession, BoxInTheTickAfterTheStopEndsTheFinalLine) {
     world.RunTicks(1);
     EXPECT_EQ(Path("news_000.avi") + " 録画終了 / 録画ファイルを閉じました", Last(world.LogTexts()));
     EXPECT_EQ(Idle, CurrentRecorderState.load());
+    ShowModelMessage(&world.Model, "空き容量が少なくなっています");
+    world.RunTicks(1);
+    EXPECT_EQ("メッセージ / 空き容量が少なくなっています", Last(world.LogTexts()));  // the report's text is gone
 }
 
 TEST_F(RecorderSession, RecordButtonEnabledAgainRestarts) {
