@@ -203,6 +203,8 @@ TEST_F(RecorderSession, VanishedCaptureAppIsRelaunchedAndItsFileRepaired) {
     EXPECT_FALSE(TempDir::Exists(Path("news_000")));
     world.RunTicks(1);
     EXPECT_EQ(Capturing, CurrentRecorderState.load());
+    world.RunTicks(1);
+    EXPECT_EQ(0u, world.Ui.LastTitle().find(Title("録画中 0時間 0分 0秒 / ")));  // counted from the resume
     ASSERT_TRUE(RunThroughReport(300));
     EXPECT_EQ((std::vector<std::string>{"V-Osprin.exe起動", Path("news_000.avi") + " 録画開始",
                                         "V-Osprin.exeが終了されました", "V-Osprin.exe起動",
