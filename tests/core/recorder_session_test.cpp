@@ -215,6 +215,29 @@ TEST_F(RecorderSession, VanishedCaptureAppIsRelaunchedAndItsFileRepaired) {
     EXPECT_EQ((std::vector<int32_t>{1, 1, 0}), world.Ui.Values(UiEnableAbortButton));
 }
 
+// CaptureApp gone while a restart is pending is started again, and the
+// recording resumes there. Gone while nothing is near, it is noted once and
+// left until the next reservation comes within five minutes.
+TEST_F(RecorderSession, CaptureAppGoneWhileResumingOrIdle) {
+    BeginCapture(3);
+    LoseDevice(&world.Model);
+    ASSERT_TRUE(RunUntilState(Resuming, 5));
+    VanishModel(&world.Model);
+    RestoreDevice(&world.Model);
+    world.RunTicks(1);
+    EXPECT_EQ(Resuming, CurrentRecorderState.load());
+    EXPECT_EQ(2, world.CaptureApp.Launches);
+    ASSERT_TRUE(RunUntilState(Capturing, 5));
+    EXPECT_EQ(Path("news_001.avi") + " 録画再開", Last(world.LogTexts()));
+    ASSERT_TRUE(RunThroughReport(500));
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
+
+    VanishModel(&world.Model);
+    world.RunTicks(3);
+    EXPECT_EQ(2, Count(world.LogTexts(), "V-Osprin.exeが終了されました"));
+    EXPECT_EQ(2, world.CaptureApp.Launches);
+}
+
 // A press that is never confirmed, or a record button that cannot be clicked:
 // a new attempt on every tick until the end, then Idle with nothing written,
 // and the next choice marks the reservation Missed.
