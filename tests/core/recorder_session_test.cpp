@@ -284,6 +284,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderUnconfirmed,
                              return std::string(info.param.Name);
                          });
 
+// The press counts when the record button goes disabled within about 10
+// seconds of it, in that same start attempt.
+class RecorderConfirmation : public RecorderTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(RecorderConfirmation, WaitsTenSecondsForTheButton) {
+    const int32_t delayMs = GetParam();
+    const bool confirmed = delayMs < 10000;
+    world.Model.Config.RecordDelayMs = delayMs;
+    ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 10, Once));
+    world.RunTicks(2);
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);
+    EXPECT_EQ(confirmed ? Capturing : Starting, CurrentRecorderState.load());
+    EXPECT_EQ(confirmed ? 0 : 1, CaptureIdle);
+    EXPECT_EQ(confirmed ? Path("news_000.avi") + " 録画開始" : "V-Osprin.exe起動", Last(world.LogTexts()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderConfirmation, ::testing::Values(9500, 10500));
+
 struct CamLinkCase {
     const char* Name;
     int32_t Option;  // UncheckCamLink
