@@ -166,12 +166,25 @@ TEST_F(RecorderSession, EmptyStatusBoxIsALostDevice) {
 }
 
 // With TrackFileSize a file that stops growing across a sample is a lost
-// device; without it nothing is noticed.
-class RecorderSizeWatch : public RecorderTest, public ::testing::WithParamInterface<int> {};
+// device; without it nothing is noticed. A file that grows slowly grows
+// between samples five seconds apart, also while the tick count wraps.
+struct SizeWatchCase {
+    const char* Name;
+    int32_t Track;
+    uint32_t BytesPerSecond;  // while it grows
+    DWORD TickBase;
+};
+
+class RecorderSizeWatch : public RecorderTest, public ::testing::WithParamInterface<SizeWatchCase> {
+protected:
+    RecorderSizeWatch() : RecorderTest(GetParam().TickBase) {}
+};
 
 TEST_P(RecorderSizeWatch, FileThatStopsGrowing) {
-    const int track = GetParam();
+    const SizeWatchCase& c = GetParam();
+    const int track = c.Track;
     TrackFileSize = track;
+    world.Model.Config.BytesPerSecond = c.BytesPerSecond;
     BeginCapture(3);
     world.RunTicks(25);  // growing: samples pass
     EXPECT_EQ(0, Count(world.LogTexts(), "DV機器が切断されました"));
@@ -179,15 +192,18 @@ TEST_P(RecorderSizeWatch, FileThatStopsGrowing) {
     world.RunTicks(25);
     EXPECT_EQ(track, Count(world.LogTexts(), "DV機器が切断されました"));
     EXPECT_EQ(track, world.CaptureApp.Clicks[SimStopButton]);
-    world.Model.Config.BytesPerSecond = 100;
+    world.Model.Config.BytesPerSecond = c.BytesPerSecond;
     ASSERT_TRUE(RunThroughReport(500));
     EXPECT_EQ((DWORD)(Once | (track ? Interrupted : Finished)), world.ReadReservation(0).KindAndResult);
     EXPECT_EQ(track != 0, TempDir::Exists(Path("news_001.avi")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecorderSizeWatch, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param ? "Tracked" : "NotTracked");
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderSizeWatch,
+                         ::testing::Values(SizeWatchCase{"NotTracked", 0, 100, 0}, SizeWatchCase{"Tracked", 1, 100, 0},
+                                           // wraps some eight seconds in, between two samples
+                                           SizeWatchCase{"SlowGrowthAcrossTheTickCountWrap", 1, 1, 0xFFFFFFFFu - 8000}),
+                         [](const ::testing::TestParamInfo<SizeWatchCase>& info) {
+                             return std::string(info.param.Name);
                          });
 
 // CaptureApp closed during a capture: its short-named file is moved to the

@@ -36,7 +36,8 @@ protected:
         int Result;
     };
 
-    RecorderTest() {
+    // The clock starts at 11:50:00.000 and its tick count at tickBase.
+    explicit RecorderTest(DWORD tickBase = 0) : world(LocalFields(2024, 5, 1, 11, 50), tickBase) {
         ResetRecorder();
         SequenceNaming = 1;  // predictable names unless a test says otherwise
         world.Model.Config.BytesPerSecond = 100;
