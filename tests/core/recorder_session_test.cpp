@@ -141,10 +141,10 @@ TEST_F(RecorderSession, RecordButtonEnabledAgainRestarts) {
 
 // A status box that cannot be found counts as showing a device; found and
 // empty, it is a loss: stop is pressed and the recording restarts once the
-// device answers again.
+// device answers again. Only the last of the four is found here.
 TEST_F(RecorderSession, EmptyStatusBoxIsALostDevice) {
     BeginCapture(3);
-    HideModelControl(&world.Model, SimStatusBox1, TRUE);
+    for (SimControl box : {SimStatusBox1, SimStatusBox2, SimStatusBox3}) HideModelControl(&world.Model, box, TRUE);
     world.RunTicks(3);
     EXPECT_EQ(Capturing, CurrentRecorderState.load());
     LoseDevice(&world.Model);
