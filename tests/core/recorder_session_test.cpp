@@ -314,6 +314,14 @@ TEST_P(RecorderConfirmation, WaitsTenSecondsForTheButton) {
     EXPECT_EQ(confirmed ? Capturing : Starting, CurrentRecorderState.load());
     EXPECT_EQ(confirmed ? 0 : 1, CaptureIdle);
     EXPECT_EQ(confirmed ? Path("news_000.avi") + " 録画開始" : "V-Osprin.exe起動", Last(world.LogTexts()));
+    if (confirmed) return;
+    // The next attempt first shows the time left with the device missing.
+    world.RunTicks(1);
+    const int32_t s = (int32_t)((Ticks(At(11, 59)) - Last(Trace).At) / TicksPerSecond);
+    ASSERT_GE(s, 60);
+    EXPECT_EQ(s, RemainingSeconds.load());
+    const std::string left = "0時間 " + std::to_string(s / 60) + "分 " + std::to_string(s % 60) + "秒";
+    EXPECT_EQ(Title("DV機器未接続 / 残り " + left), Last(world.Ui.Texts(UiSetTitle)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecorderConfirmation, ::testing::Values(9500, 10500));
