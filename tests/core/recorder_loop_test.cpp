@@ -24,18 +24,18 @@ TEST_F(RecorderLoop, LeadLaunchPressAndEndComeAtTheirTicks) {
     ASSERT_EQ(0, Add("news.avi", At(12, 0), 30, 60, Once, 7));
     world.RunTicks(1);
     EXPECT_EQ(Title("開始まで 0時間 9分 30秒"), world.Ui.LastTitle());
-    EXPECT_EQ(world.Ui.LastTitle(), world.Ui.Texts(UiSetTrayTip).back());
+    EXPECT_EQ(world.Ui.LastTitle(), Last(world.Ui.Texts(UiSetTrayTip)));
 
     ASSERT_TRUE(world.RunUntil([&] { return world.CaptureApp.Launches > 0; }, 1000));
-    const TickTrace& launch = Trace.back();
+    const TickTrace launch = Last(Trace);
     EXPECT_GT(launch.At, Ticks(At(11, 54, 30)));
     EXPECT_LE(launch.At, Ticks(At(11, 54, 30)) + 5000000);  // the first such tick
     EXPECT_EQ(Idle, launch.After);
 
     ASSERT_TRUE(RunUntilState(Starting, 1000));
-    const TickTrace& starting = Trace.back();
+    const TickTrace starting = Last(Trace);
     EXPECT_GE(starting.At, Ticks(At(11, 59, 30)));
-    EXPECT_LT(Trace[Trace.size() - 2].At, Ticks(At(11, 59, 30)));
+    EXPECT_LT(Last(Trace, 1).At, Ticks(At(11, 59, 30)));
     EXPECT_EQ(0, world.CaptureApp.Clicks[SimRecordButton]);
 
     world.RunTicks(1);
@@ -49,10 +49,12 @@ TEST_F(RecorderLoop, LeadLaunchPressAndEndComeAtTheirTicks) {
     EXPECT_GT(RemainingSeconds.load(), 3600);
 
     ASSERT_TRUE(RunUntilState(Reporting, 10000));
-    const TickTrace& end = Trace.back();
+    const TickTrace end = Last(Trace);
     EXPECT_GE(end.At, Ticks(At(13, 0)));
-    EXPECT_LT(Trace[Trace.size() - 2].At, Ticks(At(13, 0)));
+    EXPECT_LT(Last(Trace, 1).At, Ticks(At(13, 0)));
     EXPECT_EQ(Title("録画終了"), world.Ui.LastTitle());
+    // The last capture tick: an hour and the lead recorded, less than a second left.
+    EXPECT_EQ(Title("録画中 1時間 0分 29秒 / 残り 0時間 0分 0秒"), Last(world.Ui.Texts(UiSetTitle), 1));
     EXPECT_EQ(0, RemainingSeconds.load());
     EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
     EXPECT_EQ(Ticks(At(12, 0)), Ticks(world.ReadReservation(0).Start));
@@ -60,6 +62,7 @@ TEST_F(RecorderLoop, LeadLaunchPressAndEndComeAtTheirTicks) {
     world.RunTicks(1);
     EXPECT_EQ(Idle, CurrentRecorderState.load());  // Completed turned into Idle in the same tick
     EXPECT_EQ(std::string(TitlePrefix) + " 予約なし", world.Ui.LastTitle());
+    EXPECT_EQ(0u, CurrentReservation.Id);
 
     std::vector<std::string> lines = world.LogLines();
     ASSERT_EQ(3u, lines.size());
@@ -98,20 +101,56 @@ TEST_F(RecorderLoop, StartUpInsideTheWindowRecordsTheTimeLeft) {
     EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
 }
 
+// Its occurrence of today ends at 11:50:00, the first tick itself: an end at
+// now has gone by, so it is stepped on to tomorrow.
 TEST_F(RecorderLoop, DailyFoundPastItsEndIsMissedAdvancedAndChosenNextTick) {
-    ASSERT_EQ(0, Add("daily.avi", LocalTime(2024, 4, 28, 10, 0), 0, 30, Daily | Finished));
+    ASSERT_EQ(0, Add("daily.avi", LocalTime(2024, 4, 28, 11, 20), 0, 30, Daily | Finished));
     world.RunTicks(1);
     Reservation r = world.ReadReservation(0);
     EXPECT_EQ((DWORD)(Daily | Missed), r.KindAndResult);
-    EXPECT_EQ(Ticks(LocalTime(2024, 5, 2, 10, 0)), Ticks(r.Start));
+    EXPECT_EQ(Ticks(LocalTime(2024, 5, 2, 11, 20)), Ticks(r.Start));
     EXPECT_EQ((std::vector<int32_t>{0}), world.Ui.Values(UiRefreshRow));
     EXPECT_EQ(std::string(TitlePrefix) + " 予約なし", world.Ui.LastTitle());
 
     world.RunTicks(1);
-    EXPECT_EQ(Title("開始まで 22時間 9分 59秒", "daily.avi"), world.Ui.LastTitle());
+    EXPECT_EQ(Title("開始まで 23時間 29分 59秒", "daily.avi"), world.Ui.LastTitle());
     EXPECT_EQ((DWORD)(Daily | Missed), world.ReadReservation(0).KindAndResult);
     EXPECT_EQ(1u, world.Ui.Values(UiRefreshRow).size());
 }
+
+// The instants themselves. A tick at exactly due starts, with nothing left of
+// the countdown; a tick at exactly the end is no longer recording time, in
+// Starting (no press, no device status) as in Capturing.
+struct InstantCase {
+    const char* Name;
+    int32_t RecordDelayMs;  // -1: the press is never confirmed
+    WORD Hour, Minute;      // the tick; the reservation runs from 11:50 to 11:52
+    int32_t StateAfter;
+    std::vector<std::string> Statuses;  // the titles of that tick
+};
+
+class RecorderInstant : public RecorderTest, public ::testing::WithParamInterface<InstantCase> {};
+
+TEST_P(RecorderInstant, TheTickAtTheInstantActsOnIt) {
+    const InstantCase& c = GetParam();
+    world.Model.Config.RecordDelayMs = c.RecordDelayMs;
+    ASSERT_EQ(0, Add("news.avi", At(11, 50), 0, 2, Once));
+    ASSERT_TRUE(RunToTickAt(At(c.Hour, c.Minute), 400));
+    const size_t before = world.Ui.Texts(UiSetTitle).size();
+    world.RunTicks(1);
+    EXPECT_EQ(Ticks(At(c.Hour, c.Minute)), Last(Trace).At);
+    EXPECT_EQ(c.StateAfter, Last(Trace).After);
+    std::vector<std::string> titles = world.Ui.Texts(UiSetTitle), expected;
+    for (const std::string& status : c.Statuses) expected.push_back(Title(status));
+    EXPECT_EQ(expected, std::vector<std::string>(titles.begin() + (long)before, titles.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecorderInstant,
+    ::testing::Values(InstantCase{"DueNow", 0, 11, 50, Starting, {"開始まで 0時間 0分 0秒"}},
+                      InstantCase{"EndNowWhileStarting", -1, 11, 52, Idle, {}},
+                      InstantCase{"EndNowWhileCapturing", 0, 11, 52, Reporting, {"録画終了"}}),
+    [](const ::testing::TestParamInfo<InstantCase>& info) { return std::string(info.param.Name); });
 
 // Which record the choice takes, one tick each.
 struct ChoiceCase {
@@ -138,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RecorderChoice,
     ::testing::Values(ChoiceCase{"EqualStartsLowerIndexWins", Once, Once, 12, 30, 1},
                       ChoiceCase{"EarlierStartWins", Daily, Weekend, 12, 10, 2},
+                      ChoiceCase{"EndingAtTheTickIsMissed", Once, Once, 10, 50, 1},  // B ends at 11:50:00
                       ChoiceCase{"DisabledIsSkipped", Once, Disabled, 12, 0, 1},
                       ChoiceCase{"OnceWithAResultIsSettled", Once, Once | Stopped, 12, 0, 1},
                       ChoiceCase{"RepeatingWithAResultIsChosen", Once, Monday | Finished, 12, 0, 2},
@@ -160,6 +200,20 @@ TEST_F(RecorderLoop, RecordsThatCannotAdvanceAreMissedOnceAndSettled) {
     EXPECT_EQ(3u, CurrentReservation.Id);  // an unknown kind still ahead is recorded once
 }
 
+// A stop request that comes while CaptureApp is being started ends the step
+// there: the reservation due in that tick is not started, and the thread ends.
+TEST_F(RecorderLoop, StopRequestedDuringTheLaunchStartsNothing) {
+    ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 10, Once));
+    RecorderThreadId = 1234;
+    StopRequested = 1;
+    world.RunTicks(1);
+    EXPECT_EQ(1, world.CaptureApp.Launches);
+    EXPECT_EQ(0, Last(Trace).Result);
+    EXPECT_EQ(Idle, CurrentRecorderState.load());
+    EXPECT_EQ(std::vector<int32_t>{}, world.Ui.Values(UiEnableAbortButton));
+    EXPECT_EQ((DWORD)Once, world.ReadReservation(0).KindAndResult);
+}
+
 TEST_F(RecorderLoop, StopRequestedInIdleEndsAfterTheSleep) {
     RecorderThreadId = 1234;
     StopRequested = 1;
@@ -177,16 +231,16 @@ TEST_F(RecorderLoop, StopRequestedDuringCaptureWindsUpThenEnds) {
     RecorderThreadId = 1234;
     StopRequested = 1;
     world.RunTicks(1);
-    EXPECT_EQ(1, Trace.back().Result);
+    EXPECT_EQ(1, Last(Trace).Result);
     EXPECT_EQ(1, AbortRequested.load());
     world.RunTicks(1);
     EXPECT_EQ(Reporting, CurrentRecorderState.load());
     EXPECT_EQ(Title("録画中止"), world.Ui.LastTitle());
     EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(0).KindAndResult);
     world.RunTicks(1);
-    EXPECT_EQ(0, Trace.back().Result);
+    EXPECT_EQ(0, Last(Trace).Result);
     EXPECT_EQ(0u, RecorderThreadId.load());
-    EXPECT_EQ(Path("news_000.avi") + " 録画中止", world.LogTexts().back());
+    EXPECT_EQ(Path("news_000.avi") + " 録画中止", Last(world.LogTexts()));
     EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
 }
 
@@ -201,15 +255,15 @@ TEST_F(RecorderLoop, StopRequestedWhileRelaunchKeepsFailingEndsTheThread) {
     RecorderThreadId = 1234;
     StopRequested = 1;
     world.RunTicks(1);  // fails again; the sleep's end sees the request
-    ASSERT_TRUE(world.RunUntil([&] { return Trace.back().Result == 0; }, 5));
+    ASSERT_TRUE(world.RunUntil([&] { return Last(Trace).Result == 0; }, 5));
     EXPECT_EQ(0u, RecorderThreadId.load());
     EXPECT_EQ(Completed, CurrentRecorderState.load());
     EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(0).KindAndResult);
     std::vector<std::string> texts = world.LogTexts();
-    EXPECT_EQ(Path("news_000.avi") + " 録画中止", texts.back());
-    EXPECT_EQ("V-Osprin.exe起動失敗", texts[texts.size() - 2]);
-    EXPECT_EQ(0, world.Ui.Values(UiEnableAbortButton).back());
-    EXPECT_EQ(1, world.Ui.Values(UiEnableEditorFields).back());
+    EXPECT_EQ(Path("news_000.avi") + " 録画中止", Last(texts));
+    EXPECT_EQ("V-Osprin.exe起動失敗", Last(texts, 1));
+    EXPECT_EQ(0, Last(world.Ui.Values(UiEnableAbortButton)));
+    EXPECT_EQ(1, Last(world.Ui.Values(UiEnableEditorFields)));
     EXPECT_EQ(0, world.CaptureApp.ClickMisses);  // no stop pressed into nothing
 }
 
@@ -222,7 +276,7 @@ TEST_F(RecorderLoop, StopRequestedDuringCaptureWindsUpADueReservationFirst) {
     RecorderThreadId = 1234;
     StopRequested = 1;
     const size_t from = Trace.size();
-    ASSERT_TRUE(world.RunUntil([&] { return Trace.back().Result == 0; }, 10));
+    ASSERT_TRUE(world.RunUntil([&] { return Last(Trace).Result == 0; }, 10));
     std::vector<int32_t> states, results;
     for (size_t i = from; i < Trace.size(); ++i) {
         states.push_back(Trace[i].After);
@@ -234,7 +288,7 @@ TEST_F(RecorderLoop, StopRequestedDuringCaptureWindsUpADueReservationFirst) {
     EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(0).KindAndResult);
     EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(1).KindAndResult);
     EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);  // later.avi is never pressed for
-    EXPECT_EQ(Path("news_000.avi") + " 録画中止", world.LogTexts().back());
+    EXPECT_EQ(Path("news_000.avi") + " 録画中止", Last(world.LogTexts()));
     EXPECT_EQ((std::vector<int32_t>{1, 0, 1, 0}), world.Ui.Values(UiEnableAbortButton));
     EXPECT_EQ(Title("録画中止", "later.avi"), world.Ui.LastTitle());
 }
@@ -287,12 +341,10 @@ TEST_P(RecorderWindUp, EndsAsStoppedThroughEnding) {
     // after the device loss only the press at the loss was made.
     EXPECT_EQ(1, world.CaptureApp.Clicks[SimStopButton]);
     EXPECT_EQ(Title("録画中止"), world.Ui.LastTitle());
-    std::vector<int32_t> abortButton = world.Ui.Values(UiEnableAbortButton);
-    std::vector<int32_t> editorFields = world.Ui.Values(UiEnableEditorFields);
-    EXPECT_TRUE(!abortButton.empty() && abortButton.back() == 0);
-    EXPECT_TRUE(!editorFields.empty() && editorFields.back() == 1);
+    EXPECT_EQ(0, Last(world.Ui.Values(UiEnableAbortButton)));
+    EXPECT_EQ(1, Last(world.Ui.Values(UiEnableEditorFields)));
     EXPECT_EQ(0, RemainingSeconds.load());
-    std::string last = world.LogTexts().back();
+    std::string last = Last(world.LogTexts());
     EXPECT_EQ(c.FinalLine, last == Path("news_000.avi") + " 録画中止") << last;
     if (c.Stop) {
         std::vector<int32_t> expected(c.After.size(), 1);
@@ -417,7 +469,7 @@ TEST_P(RecorderWriteBack, FollowsTheIdOrWritesNothing) {
         EXPECT_EQ((DWORD)Once, world.ReadReservation(0).KindAndResult);
     }
     world.RunTicks(1);
-    EXPECT_EQ(Path("news_000.avi") + " 録画終了", world.LogTexts().back());
+    EXPECT_EQ(Path("news_000.avi") + " 録画終了", Last(world.LogTexts()));
     EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
 }
 
@@ -426,14 +478,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderWriteBack, ::testing::Values(false, true
                              return std::string(info.param ? "Deleted" : "MovedByAnInsert");
                          });
 
-// The Recording write-back reaches the editor's copy of the same record.
-TEST_F(RecorderLoop, RecordingWriteBackUpdatesTheEditorAndLocksItsFields) {
-    EditorIndex = 0;
-    EditorRecord = MakeRecord(Path("news.avi"), At(11, 49), 0, 10, Once, 1);
-    BeginCapture();
-    EXPECT_EQ((DWORD)(Once | Recording), EditorRecord.KindAndResult);
-    EXPECT_EQ((std::vector<int32_t>{0}), world.Ui.Values(UiEnableEditorFields));
+// The Recording write-back reaches the editor's copy when the editor holds
+// that record, and the confirmed start locks the editor's fields only when it
+// holds that record and its Change button is enabled.
+struct EditorCase {
+    const char* Name;
+    int32_t Index;  // the editor's record: 0 is the recorded one (Id 1), 1 another (Id 2)
+    BOOL ChangeEnabled;
+    DWORD KindAndResult;  // the editor's copy afterwards
+    std::vector<int32_t> Fields;
+};
+
+class RecorderEditor : public RecorderTest, public ::testing::WithParamInterface<EditorCase> {};
+
+TEST_P(RecorderEditor, FollowsTheRecordItHolds) {
+    const EditorCase& c = GetParam();
+    ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 10, Once, 1));
+    ASSERT_EQ(1, Add("other.avi", At(20, 0), 0, 10, Once, 2));
+    EditorIndex = c.Index;
+    EditorRecord = world.ReadReservation(c.Index);
+    world.Ui.ChangeEnabled = c.ChangeEnabled;
+    world.RunTicks(2);
+    ASSERT_EQ(Capturing, CurrentRecorderState.load());
+    EXPECT_EQ(c.KindAndResult, EditorRecord.KindAndResult);
+    EXPECT_EQ(c.Fields, world.Ui.Values(UiEnableEditorFields));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecorderEditor,
+    ::testing::Values(EditorCase{"ThisRecord", 0, TRUE, Once | Recording, {0}},
+                      EditorCase{"ThisRecordChangeDisabled", 0, FALSE, Once | Recording, {}},
+                      EditorCase{"AnotherRecord", 1, TRUE, Once, {}}),
+    [](const ::testing::TestParamInfo<EditorCase>& info) { return std::string(info.param.Name); });
 
 // A repeating reservation moves on to its next occurrence when it ends.
 TEST_F(RecorderLoop, RepeatingReservationAdvancesAfterItsRecording) {

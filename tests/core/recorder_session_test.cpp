@@ -20,7 +20,7 @@ TEST_F(RecorderSession, MessageBoxWhileIdleIsLoggedAtOnceAndClosed) {
     LaunchForSoonReservation(world);
     ShowModelMessage(&world.Model, "空き容量が\r\n少なくなっています");
     world.RunTicks(1);
-    EXPECT_EQ("メッセージ / 空き容量が  少なくなっています", world.LogTexts().back());
+    EXPECT_EQ("メッセージ / 空き容量が  少なくなっています", Last(world.LogTexts()));
     EXPECT_EQ(nullptr, ModelFrontBox(&world.Model));
     EXPECT_EQ(1, world.CaptureApp.CloseRequests);
     EXPECT_EQ(Idle, CurrentRecorderState.load());
@@ -60,12 +60,12 @@ TEST_F(RecorderSession, RepeatedBoxIsCollectedOnceAndClosesTheInterruption) {
     EXPECT_EQ(Resuming, CurrentRecorderState.load());
     EXPECT_EQ(1, CaptureIdle);
     world.RunTicks(1);
-    EXPECT_EQ("メッセージ / デバイスエラー", world.LogTexts().back());
+    EXPECT_EQ("メッセージ / デバイスエラー", Last(world.LogTexts()));
     EXPECT_EQ(0u, world.Ui.LastTitle().find(Title("DV機器未接続 / 残り 0時間 0分 ")));
     ASSERT_TRUE(world.RunUntil([&] { return CurrentRecorderState == Completed; }, 50));
-    EXPECT_EQ(Ending, Trace.back().Before);
+    EXPECT_EQ(Ending, Last(Trace).Before);
     EXPECT_EQ(0, world.CaptureApp.Clicks[SimStopButton]);  // CaptureApp known idle
-    EXPECT_EQ("メッセージ / デバイスエラー", world.LogTexts().back());
+    EXPECT_EQ("メッセージ / デバイスエラー", Last(world.LogTexts()));
     EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
 }
 
@@ -75,12 +75,12 @@ TEST_F(RecorderSession, EndWhileResumingAfterADeviceLossEndsAtOnce) {
     BeginCapture(2);
     LoseDevice(&world.Model);
     ASSERT_TRUE(RunUntilState(Ending, 50));
-    EXPECT_EQ(Resuming, Trace.back().Before);
+    EXPECT_EQ(Resuming, Last(Trace).Before);
     const int stops = world.CaptureApp.Clicks[SimStopButton];  // the press at the loss
     world.RunTicks(1);
     EXPECT_EQ(Completed, CurrentRecorderState.load());
     EXPECT_EQ(stops, world.CaptureApp.Clicks[SimStopButton]);
-    EXPECT_EQ(Path("news_000.avi") + " 録画終了", world.LogTexts().back());
+    EXPECT_EQ(Path("news_000.avi") + " 録画終了", Last(world.LogTexts()));
     EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
     EXPECT_EQ(Title("録画終了"), world.Ui.LastTitle());
     world.RunTicks(1);
@@ -88,13 +88,39 @@ TEST_F(RecorderSession, EndWhileResumingAfterADeviceLossEndsAtOnce) {
     EXPECT_EQ(1, Count(world.LogTexts(), Path("news_000.avi") + " 録画終了"));  // no second line from a report
 }
 
+// A box that ends a capture, and no restart before the end: the stop step's
+// final line carries its text, and nothing of the interruption is left for
+// the next reservation, which starts afresh and finishes.
+TEST_F(RecorderSession, InterruptionThatNeverResumesEndsWithItsMessages) {
+    BeginCapture(2);
+    world.Model.Config.RecordDelayMs = -1;
+    StopRecordingBySelf(&world.Model);
+    ShowModelMessage(&world.Model, "書き込みエラー");
+    ASSERT_TRUE(world.RunUntil([&] { return CurrentRecorderState == Completed; }, 50));
+    EXPECT_EQ(Ending, Last(Trace).Before);
+    EXPECT_EQ(Path("news_000.avi") + " 録画終了 / 書き込みエラー", Last(world.LogTexts()));
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
+
+    world.Model.Config.RecordDelayMs = 0;
+    ASSERT_EQ(1, Add("later.avi", At(11, 53), 0, 1, Once, 2));
+    const size_t before = world.LogTexts().size();
+    ASSERT_TRUE(RunThroughReport(400));
+    std::vector<std::string> texts = world.LogTexts();
+    EXPECT_EQ((std::vector<std::string>{Path("later_000.avi") + " 録画開始", Path("later_000.avi") + " 録画終了"}),
+              std::vector<std::string>(texts.begin() + (long)before, texts.end()));
+    EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(1).KindAndResult);
+}
+
 TEST_F(RecorderSession, BoxInTheTickAfterTheStopEndsTheFinalLine) {
     BeginCapture(2);
     ASSERT_TRUE(RunUntilState(Reporting, 300));
     ShowModelMessage(&world.Model, "録画ファイルを閉じました");
     world.RunTicks(1);
-    EXPECT_EQ(Path("news_000.avi") + " 録画終了 / 録画ファイルを閉じました", world.LogTexts().back());
+    EXPECT_EQ(Path("news_000.avi") + " 録画終了 / 録画ファイルを閉じました", Last(world.LogTexts()));
     EXPECT_EQ(Idle, CurrentRecorderState.load());
+    ShowModelMessage(&world.Model, "空き容量が少なくなっています");
+    world.RunTicks(1);
+    EXPECT_EQ("メッセージ / 空き容量が少なくなっています", Last(world.LogTexts()));  // the report's text is gone
 }
 
 TEST_F(RecorderSession, RecordButtonEnabledAgainRestarts) {
@@ -110,15 +136,15 @@ TEST_F(RecorderSession, RecordButtonEnabledAgainRestarts) {
     EXPECT_EQ(Path("news_001.avi") + " 録画再開", texts[4]);
     // The restart was made while CaptureApp was known idle.
     std::vector<std::string> titles = world.Ui.Texts(UiSetTitle);
-    EXPECT_EQ(0u, titles.back().find(Title("DV機器未接続 / 残り 0時間 0分 ")));
+    EXPECT_EQ(0u, Last(titles).find(Title("DV機器未接続 / 残り 0時間 0分 ")));
 }
 
 // A status box that cannot be found counts as showing a device; found and
 // empty, it is a loss: stop is pressed and the recording restarts once the
-// device answers again.
+// device answers again. Only the last of the four is found here.
 TEST_F(RecorderSession, EmptyStatusBoxIsALostDevice) {
     BeginCapture(3);
-    HideModelControl(&world.Model, SimStatusBox1, TRUE);
+    for (SimControl box : {SimStatusBox1, SimStatusBox2, SimStatusBox3}) HideModelControl(&world.Model, box, TRUE);
     world.RunTicks(3);
     EXPECT_EQ(Capturing, CurrentRecorderState.load());
     LoseDevice(&world.Model);
@@ -129,8 +155,8 @@ TEST_F(RecorderSession, EmptyStatusBoxIsALostDevice) {
     RestoreDevice(&world.Model);
     ASSERT_TRUE(RunUntilState(Capturing, 5));
     std::vector<std::string> texts = world.LogTexts();
-    EXPECT_EQ(Path("news_001.avi") + " 録画再開", texts.back());
-    EXPECT_EQ(0u, texts[texts.size() - 2].find(Path("news_000.avi") + " 録画中断 "));
+    EXPECT_EQ(Path("news_001.avi") + " 録画再開", Last(texts));
+    EXPECT_EQ(0u, Last(texts, 1).find(Path("news_000.avi") + " 録画中断 "));
     // The stop press made CaptureApp name news_000.avi itself: no failed repair.
     for (const std::string& text : texts) EXPECT_EQ(std::string::npos, text.find("ファイル名変更に失敗")) << text;
     ASSERT_TRUE(RunThroughReport(500));
@@ -140,12 +166,25 @@ TEST_F(RecorderSession, EmptyStatusBoxIsALostDevice) {
 }
 
 // With TrackFileSize a file that stops growing across a sample is a lost
-// device; without it nothing is noticed.
-class RecorderSizeWatch : public RecorderTest, public ::testing::WithParamInterface<int> {};
+// device; without it nothing is noticed. A file that grows slowly grows
+// between samples five seconds apart, also while the tick count wraps.
+struct SizeWatchCase {
+    const char* Name;
+    int32_t Track;
+    uint32_t BytesPerSecond;  // while it grows
+    DWORD TickBase;
+};
+
+class RecorderSizeWatch : public RecorderTest, public ::testing::WithParamInterface<SizeWatchCase> {
+protected:
+    RecorderSizeWatch() : RecorderTest(GetParam().TickBase) {}
+};
 
 TEST_P(RecorderSizeWatch, FileThatStopsGrowing) {
-    const int track = GetParam();
+    const SizeWatchCase& c = GetParam();
+    const int track = c.Track;
     TrackFileSize = track;
+    world.Model.Config.BytesPerSecond = c.BytesPerSecond;
     BeginCapture(3);
     world.RunTicks(25);  // growing: samples pass
     EXPECT_EQ(0, Count(world.LogTexts(), "DV機器が切断されました"));
@@ -153,15 +192,18 @@ TEST_P(RecorderSizeWatch, FileThatStopsGrowing) {
     world.RunTicks(25);
     EXPECT_EQ(track, Count(world.LogTexts(), "DV機器が切断されました"));
     EXPECT_EQ(track, world.CaptureApp.Clicks[SimStopButton]);
-    world.Model.Config.BytesPerSecond = 100;
+    world.Model.Config.BytesPerSecond = c.BytesPerSecond;
     ASSERT_TRUE(RunThroughReport(500));
     EXPECT_EQ((DWORD)(Once | (track ? Interrupted : Finished)), world.ReadReservation(0).KindAndResult);
     EXPECT_EQ(track != 0, TempDir::Exists(Path("news_001.avi")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecorderSizeWatch, ::testing::Values(0, 1),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param ? "Tracked" : "NotTracked");
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderSizeWatch,
+                         ::testing::Values(SizeWatchCase{"NotTracked", 0, 100, 0}, SizeWatchCase{"Tracked", 1, 100, 0},
+                                           // wraps some eight seconds in, between two samples
+                                           SizeWatchCase{"SlowGrowthAcrossTheTickCountWrap", 1, 1, 0xFFFFFFFFu - 8000}),
+                         [](const ::testing::TestParamInfo<SizeWatchCase>& info) {
+                             return std::string(info.param.Name);
                          });
 
 // CaptureApp closed during a capture: its short-named file is moved to the
@@ -177,6 +219,8 @@ TEST_F(RecorderSession, VanishedCaptureAppIsRelaunchedAndItsFileRepaired) {
     EXPECT_FALSE(TempDir::Exists(Path("news_000")));
     world.RunTicks(1);
     EXPECT_EQ(Capturing, CurrentRecorderState.load());
+    world.RunTicks(1);
+    EXPECT_EQ(0u, world.Ui.LastTitle().find(Title("録画中 0時間 0分 0秒 / ")));  // counted from the resume
     ASSERT_TRUE(RunThroughReport(300));
     EXPECT_EQ((std::vector<std::string>{"V-Osprin.exe起動", Path("news_000.avi") + " 録画開始",
                                         "V-Osprin.exeが終了されました", "V-Osprin.exe起動",
@@ -185,6 +229,29 @@ TEST_F(RecorderSession, VanishedCaptureAppIsRelaunchedAndItsFileRepaired) {
               world.LogTexts());
     EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
     EXPECT_EQ((std::vector<int32_t>{1, 1, 0}), world.Ui.Values(UiEnableAbortButton));
+}
+
+// CaptureApp gone while a restart is pending is started again, and the
+// recording resumes there. Gone while nothing is near, it is noted once and
+// left until the next reservation comes within five minutes.
+TEST_F(RecorderSession, CaptureAppGoneWhileResumingOrIdle) {
+    BeginCapture(3);
+    LoseDevice(&world.Model);
+    ASSERT_TRUE(RunUntilState(Resuming, 5));
+    VanishModel(&world.Model);
+    RestoreDevice(&world.Model);
+    world.RunTicks(1);
+    EXPECT_EQ(Resuming, CurrentRecorderState.load());
+    EXPECT_EQ(2, world.CaptureApp.Launches);
+    ASSERT_TRUE(RunUntilState(Capturing, 5));
+    EXPECT_EQ(Path("news_001.avi") + " 録画再開", Last(world.LogTexts()));
+    ASSERT_TRUE(RunThroughReport(500));
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
+
+    VanishModel(&world.Model);
+    world.RunTicks(3);
+    EXPECT_EQ(2, Count(world.LogTexts(), "V-Osprin.exeが終了されました"));
+    EXPECT_EQ(2, world.CaptureApp.Launches);
 }
 
 // A press that is never confirmed, or a record button that cannot be clicked:
@@ -206,7 +273,7 @@ TEST_P(RecorderUnconfirmed, RetriesUntilTheEndThenMisses) {
     world.RunTicks(1);
     if (c.HideButton) HideModelControl(&world.Model, SimRecordButton, TRUE);
     ASSERT_TRUE(RunUntilState(Idle, 400));
-    EXPECT_EQ(Starting, Trace.back().Before);
+    EXPECT_EQ(Starting, Last(Trace).Before);
     EXPECT_EQ((DWORD)Once, world.ReadReservation(0).KindAndResult);
     world.RunTicks(1);
     EXPECT_EQ((DWORD)(Once | Missed), world.ReadReservation(0).KindAndResult);
@@ -222,7 +289,7 @@ TEST_P(RecorderUnconfirmed, RetriesUntilTheEndThenMisses) {
         missingShown |= title.find(Title("DV機器未接続 / 残り 0時間 ")) == 0;
     EXPECT_EQ(c.DeviceMissingShown, missingShown);
     // Every attempt got a name of its own choosing; none was recorded.
-    EXPECT_EQ(Path("news_000.avi"), world.CaptureApp.TextsEntered.back());
+    EXPECT_EQ(Path("news_000.avi"), Last(world.CaptureApp.TextsEntered));
     EXPECT_EQ(0, world.Model.RecordingsStarted);
 }
 
@@ -233,10 +300,38 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderUnconfirmed,
                              return std::string(info.param.Name);
                          });
 
+// The press counts when the record button goes disabled within about 10
+// seconds of it, in that same start attempt.
+class RecorderConfirmation : public RecorderTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(RecorderConfirmation, WaitsTenSecondsForTheButton) {
+    const int32_t delayMs = GetParam();
+    const bool confirmed = delayMs < 10000;
+    world.Model.Config.RecordDelayMs = delayMs;
+    ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 10, Once));
+    world.RunTicks(2);
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);
+    EXPECT_EQ(confirmed ? Capturing : Starting, CurrentRecorderState.load());
+    EXPECT_EQ(confirmed ? 0 : 1, CaptureIdle);
+    EXPECT_EQ(confirmed ? Path("news_000.avi") + " 録画開始" : "V-Osprin.exe起動", Last(world.LogTexts()));
+    if (confirmed) return;
+    // The next attempt first shows the time left with the device missing.
+    world.RunTicks(1);
+    const int32_t s = (int32_t)((Ticks(At(11, 59)) - Last(Trace).At) / TicksPerSecond);
+    ASSERT_GE(s, 60);
+    EXPECT_EQ(s, RemainingSeconds.load());
+    const std::string left = "0時間 " + std::to_string(s / 60) + "分 " + std::to_string(s % 60) + "秒";
+    EXPECT_EQ(Title("DV機器未接続 / 残り " + left), Last(world.Ui.Texts(UiSetTitle)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderConfirmation, ::testing::Values(9500, 10500));
+
 struct CamLinkCase {
     const char* Name;
+    int32_t Option;  // UncheckCamLink
     BOOL Ticked;
     BOOL Hidden;
+    BOOL ClickFails;  // found, but gone by the click
     int Clicks;
     int FailureLines;
     BOOL TickedAfter;
@@ -246,9 +341,10 @@ class RecorderCamLink : public RecorderTest, public ::testing::WithParamInterfac
 
 TEST_P(RecorderCamLink, ClearedOnceAfterTheLaunch) {
     const CamLinkCase& c = GetParam();
-    UncheckCamLink = 1;
+    UncheckCamLink = c.Option;
     world.Model.Config.CamLinkTicked = c.Ticked;
     if (c.Hidden) world.Model.Config.HiddenControls = 1u << SimCamLinkCheckBox;
+    if (c.ClickFails) world.CaptureApp.RefusedClicks = 1u << SimCamLinkCheckBox;
     LaunchForSoonReservation(world);
     world.RunTicks(2);
     EXPECT_EQ(c.Clicks, world.CaptureApp.Clicks[SimCamLinkCheckBox]);
@@ -257,9 +353,11 @@ TEST_P(RecorderCamLink, ClearedOnceAfterTheLaunch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecorderCamLink,
-                         ::testing::Values(CamLinkCase{"Ticked", TRUE, FALSE, 1, 0, FALSE},
-                                           CamLinkCase{"Unticked", FALSE, FALSE, 0, 0, FALSE},
-                                           CamLinkCase{"NotFound", TRUE, TRUE, 0, 1, TRUE}),
+                         ::testing::Values(CamLinkCase{"Ticked", 1, TRUE, FALSE, FALSE, 1, 0, FALSE},
+                                           CamLinkCase{"Unticked", 1, FALSE, FALSE, FALSE, 0, 0, FALSE},
+                                           CamLinkCase{"NotFound", 1, TRUE, TRUE, FALSE, 0, 1, TRUE},
+                                           CamLinkCase{"ClickFails", 1, TRUE, FALSE, TRUE, 0, 1, TRUE},
+                                           CamLinkCase{"OptionOff", 0, TRUE, FALSE, FALSE, 0, 0, TRUE}),
                          [](const ::testing::TestParamInfo<CamLinkCase>& info) {
                              return std::string(info.param.Name);
                          });
@@ -285,7 +383,7 @@ TEST_F(RecorderSession, SequenceNamingSkipsNamesTakenOnDisk) {
     TempDir::WriteAll(Path("news_000.avi"), "x");
     TempDir::WriteAll(Path("news_001"), "x");
     BeginCapture(2);
-    EXPECT_EQ(Path("news_002.avi") + " 録画開始", world.LogTexts().back());
+    EXPECT_EQ(Path("news_002.avi") + " 録画開始", Last(world.LogTexts()));
 }
 
 // Collected texts can be far longer than a log line: the line is cut to the
@@ -298,7 +396,7 @@ TEST_F(RecorderSession, LongCollectedMessagesAreCutOnACharacterBoundary) {
     CopyText(CollectedMessages, CollectedMessagesSize, collected.c_str());
     ShowModelMessage(&world.Model, std::string(1000, 'z').c_str());
     world.RunTicks(1);
-    std::string text = world.LogTexts().back();
+    std::string text = Last(world.LogTexts());
     EXPECT_EQ(1022u, text.size());  // "メッセージ / x" is 14 bytes, then whole "あ"s
     EXPECT_EQ(0u, text.find("メッセージ / xあ"));
     EXPECT_EQ(std::string::npos, text.find('z'));

@@ -36,7 +36,8 @@ protected:
         int Result;
     };
 
-    RecorderTest() {
+    // The clock starts at 11:50:00.000 and its tick count at tickBase.
+    explicit RecorderTest(DWORD tickBase = 0) : world(LocalFields(2024, 5, 1, 11, 50), tickBase) {
         ResetRecorder();
         SequenceNaming = 1;  // predictable names unless a test says otherwise
         world.Model.Config.BytesPerSecond = 100;
@@ -68,6 +69,19 @@ protected:
         ASSERT_EQ(Capturing, CurrentRecorderState.load()) << world.Ui.Describe();
     }
 
+    // Runs ticks until the clock is within span of when, then moves it on so
+    // that the next tick begins exactly at when. Every tick must be shorter
+    // than span (the longest, an unconfirmed press, takes about 10.5 s).
+    bool RunToTickAt(FILETIME when, int maxTicks, DWORD spanMs = 15000) {
+        const uint64_t at = Ticks(when);
+        const uint64_t span = (uint64_t)spanMs * 10000;
+        if (!world.RunUntil([&] { return Ticks(world.Clock.Now()) + span >= at; }, maxTicks)) return false;
+        const uint64_t now = Ticks(world.Clock.Now());
+        if (now > at) return false;
+        world.Clock.Advance((DWORD)((at - now) / 10000));
+        return Ticks(world.Clock.Now()) == at;
+    }
+
     // Through the stop step to the final line, which the tick after writes
     // (that tick also turns Completed into Idle).
     bool RunThroughReport(int maxTicks) {
@@ -84,6 +98,18 @@ protected:
     }
 
     int32_t Result(int32_t index = 0) const { return world.ReadReservation(index).KindAndResult & ResultMask; }
+
+    // The last item (or the one `back` before it) of a trace or of what the
+    // UI, the log or CaptureApp received. A missing one fails the test and
+    // yields an empty item, so that the test goes on to report the rest.
+    template <typename T>
+    static T Last(const std::vector<T>& items, size_t back = 0) {
+        if (items.size() <= back) {
+            ADD_FAILURE() << "wanted item " << back + 1 << " from the end of " << items.size();
+            return T();
+        }
+        return items[items.size() - 1 - back];
+    }
 
     int Count(const std::vector<std::string>& texts, const std::string& text) const {
         int n = 0;

@@ -164,6 +164,7 @@ int SimCaptureApp::GetCheck(HWND control) {
 
 BOOL SimCaptureApp::ClickControl(HWND parent, const char* className, const char* windowText, int id, int, int) {
     HWND found = FindChild(parent, className, windowText, id);
+    if (found && (RefusedClicks & (1u << ModelControlOf(model_, found)))) found = nullptr;
     if (!found) {
         ++ClickMisses;
         return FALSE;

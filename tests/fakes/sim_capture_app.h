@@ -33,6 +33,10 @@ public:
     BOOL SetCaptureFileName(const char* path);
     HWND LaunchCaptureApp(const char* title, const char* className, const char* exeName);
 
+    // Controls whose clicks find nothing, as when one goes between the
+    // search and the click: bit (1 << SimControl).
+    uint32_t RefusedClicks = 0;
+
     // What the recorder did.
     int32_t Launches = 0;                  // LaunchCaptureApp calls
     int32_t Clicks[SimControlCount] = {};  // clicks posted, per control

@@ -113,6 +113,7 @@ TEST(SelectItemByText, ChoosesTheFirstMatchingComboItemAndNotifiesLikeAUser) {
         {" (D:)", SelectNotify | SelectExact, 4},
         {"my doc", SelectExact, -1},
         {"MY DOC", 0, 0},
+        {"MY DOCUMENTS", SelectExact, 0},
         {" (E:)", SelectNotify, -1},
         {std::string(512, 'x'), SelectNotify, -1},
     };
@@ -200,10 +201,10 @@ TEST(SelectItemByText, TypesTheTextIntoAListView) {
         Messages sent;
         RecordMessages(view, &sent, keysAndClicks);
 
-        EXPECT_TRUE(SelectItemByText(parent, "listview", nullptr, 0, "br", flags));
-        // The characters are sent during the call; the click and the keys are
-        // posted and still wait in this thread's queue.
-        EXPECT_EQ((Messages{{WM_CHAR, 'b', 0}, {WM_CHAR, 'r', 0}}), sent);
+        EXPECT_TRUE(SelectItemByText(parent, "listview", nullptr, 0, "Br", flags));
+        // The characters, as given, are sent during the call; the click and
+        // the keys are posted and still wait in this thread's queue.
+        EXPECT_EQ((Messages{{WM_CHAR, 'B', 0}, {WM_CHAR, 'r', 0}}), sent);
         Messages posted;
         MSG msg;
         for (int i = 0; i < 100 && PeekMessageA(&msg, view, 0, 0, PM_REMOVE); ++i) {
@@ -388,8 +389,8 @@ TEST_F(SetCaptureFileNameTest, GivesUpAfterAllAttemptsWhenNoBoxShows) {
     CaptureAppLayout = 0;
     DWORD began = GetTickCount();
     EXPECT_FALSE(SetCaptureFileName("C:\\never.avi"));
-    // Every attempt is followed by a 10 ms wait.
-    EXPECT_GE(GetTickCount() - began, (DWORD)(SetFileNameAttempts * 10 - 50));
+    // A thousand attempts, each followed by a 10 ms wait.
+    EXPECT_GE(GetTickCount() - began, (DWORD)(1000 * 10 - 50));
     EXPECT_EQ("", WindowText(hidden));
     EXPECT_EQ("", WindowText(otherLayout));
 }

@@ -204,7 +204,8 @@ TEST_F(Launcher, FailedStartKeepsChoiceAndCancelReturnsNull) {
 }
 
 // A copy that the user started is passed over: the launcher waits for the
-// window of its own process even while the other one is the only match.
+// window of its own process even while the other one is the only match, and
+// waits long enough for a slow start (it gives up only after about 30 s).
 TEST_F(Launcher, PassesOverAnotherProcessesWindow) {
     REQUIRE_SIMULATOR();
     std::string exe = SimulatorPath(3);
@@ -213,10 +214,14 @@ TEST_F(Launcher, PassesOverAnotherProcessesWindow) {
     HWND otherWindow = WaitForSimulatorWindow(other.Id(), 15000);
     ASSERT_NE(nullptr, otherWindow);
 
-    WriteSimConfig(dir.File("sim.ini"), {{SimKeyStartDelayMs, 1500}});
+    const DWORD startDelayMs = 12000;
+    WriteSimConfig(dir.File("sim.ini"), {{SimKeyStartDelayMs, (int)startDelayMs}});
     ASSERT_TRUE(RegisterAppPath(exe));
     ChooserAnswerer chooser("", SettingsFile());
     HWND window = Launch();
+    // A copy given up on shows its window later: wait for it, so that it is
+    // ended with the others instead of outliving the test.
+    if (!window) Sleep(startDelayMs + 2000);
     ASSERT_NE(nullptr, window);
     EXPECT_NE(otherWindow, window);
     EXPECT_NE(other.Id(), ProcessOf(window));

@@ -251,6 +251,7 @@ TEST(FindControl, MeasuresThePointFromEachEdgeOfTheParent) {
     } cases[] = {
         {3, 5, 0, topLeft},
         {0, 5, 0, topLeft},    // x 0 is the left edge once y is set
+        {0, 95, 0, bottomLeft},
         {5, 0, 0, topLeft},
         {10, 10, 0, topLeft},  // right and bottom edges belong to the rectangle
         {11, 5, 0, nullptr},
