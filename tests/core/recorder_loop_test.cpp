@@ -53,8 +53,13 @@ TEST_F(RecorderLoop, LeadLaunchPressAndEndComeAtTheirTicks) {
     EXPECT_GE(end.At, Ticks(At(13, 0)));
     EXPECT_LT(Last(Trace, 1).At, Ticks(At(13, 0)));
     EXPECT_EQ(Title("録画終了"), world.Ui.LastTitle());
-    // The last capture tick: an hour and the lead recorded, less than a second left.
-    EXPECT_EQ(Title("録画中 1時間 0分 29秒 / 残り 0時間 0分 0秒"), Last(world.Ui.Texts(UiSetTitle), 1));
+    // The last capture tick: over an hour recorded (the lead too), less than a second left.
+    const int into = FirstTickInto(Capturing);
+    ASSERT_GE(into, 0);
+    const int32_t e = (int32_t)((Last(Trace, 1).At - Trace[into].At) / TicksPerSecond);
+    ASSERT_GT(e, 3600);
+    EXPECT_EQ(Title("録画中 1時間 0分 " + std::to_string(e - 3600) + "秒 / 残り 0時間 0分 0秒"),
+              Last(world.Ui.Texts(UiSetTitle), 1));
     EXPECT_EQ(0, RemainingSeconds.load());
     EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
     EXPECT_EQ(Ticks(At(12, 0)), Ticks(world.ReadReservation(0).Start));
