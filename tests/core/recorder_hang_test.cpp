@@ -262,4 +262,27 @@ TEST_F(RecorderHang, DueWhileCaptureAppRecordsAndWillNotStopClaimsNoStart) {
     EXPECT_TRUE(world.CaptureApp.TextsEntered.empty());
 }
 
+// CaptureApp stops answering just as the name is entered: the record button
+// is not pressed into its queue, and the start is made once it answers.
+TEST_F(RecorderHang, HangAsTheNameIsEnteredPressesNothing) {
+    static RecorderScenario* scene;
+    scene = &world;
+    world.Ports.CaptureApp.SetCaptureFileName = [](void*, const char* path) {
+        if (scene->CaptureApp.TextsEntered.empty()) HangModel(&scene->Model, scene->Clock.ElapsedMs(), 8000);
+        return scene->CaptureApp.SetCaptureFileName(path);
+    };
+    ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 2, Once));
+    world.RunTicks(2);
+    EXPECT_EQ(Starting, CurrentRecorderState.load());
+    EXPECT_EQ(0, world.CaptureApp.Clicks[SimRecordButton]);
+    EXPECT_EQ(0, world.Model.PendingClickCount);
+    ASSERT_TRUE(RunUntilState(Capturing, 30));
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);
+    ASSERT_TRUE(RunThroughReport(300));
+    EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
+    EXPECT_EQ(1, Count(world.LogTexts(), "V-Osprin.exeが応答しません"));
+    EXPECT_EQ(1, world.Model.RecordingsStarted);
+    ExpectLogTellsTheTruth();
+}
+
 }  // namespace
