@@ -27,8 +27,6 @@ const char* LastSingleByte(const char* text, char c) {
     return found;
 }
 
-BOOL NameExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
-
 BOOL EqualIgnoringAsciiCase(const char* a, const char* b) {
     for (;; ++a, ++b) {
         unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
@@ -69,6 +67,8 @@ BOOL WriteOutputName(const char* templ, size_t stemLength, const char* suffix, c
 }
 
 }  // namespace
+
+BOOL NameExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 const char* PathFileName(const char* path) {
     const char* name = path;

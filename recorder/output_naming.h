@@ -14,6 +14,9 @@ extern char PendingFileName[OutputNameSize];
 // The name of the latest confirmed start: the file being or last recorded.
 extern char RecordingFileName[OutputNameSize];
 
+// Whether a file or folder of that name exists.
+BOOL NameExists(const char* path);
+
 // Code-page-932 aware: the second byte of a double-byte character is never
 // taken for ':', '\\' or '.'. "/" is not a separator.
 // The file-name part: after the last ':' and the last '\\' after it.

@@ -104,8 +104,6 @@ uint64_t TenthsSince(const ClockPort* clock, uint64_t since, uint64_t now) {
     return freshTicks > since ? (freshTicks - since) * 10 / TicksPerSecond : 0;
 }
 
-BOOL NameExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
-
 // CaptureApp gave no answer: logged once, and from now on nothing is posted.
 void NoteNoAnswer(const TickTime* tick) {
     if (NoAnswerSince) return;
