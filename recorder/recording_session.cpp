@@ -160,13 +160,9 @@ void PayOwedStop(const RecorderPorts* ports, const TickTime* tick) {
 // Whether CaptureApp answers, on every tick it is there; logs when it stops
 // and when it answers again, with how long it was away.
 void CheckAnswering(const RecorderPorts* ports, const TickTime* tick) {
-    const CaptureAppPort* app = &ports->CaptureApp;
-    if (!CaptureAppWindow || !app->IsWindow(app->Context, CaptureAppWindow)) return;
-    if (!app->IsAnswering(app->Context, CaptureAppWindow)) {
-        NoteNoAnswer(tick);
-        return;
-    }
-    if (!NoAnswerSince) return;
+    // A window that has gone is the window-gone check's, not an answer.
+    if (!CaptureAppWindow || !ports->CaptureApp.IsWindow(ports->CaptureApp.Context, CaptureAppWindow)) return;
+    if (SilentAfterAll(ports, tick) || !NoAnswerSince) return;
     uint64_t tenths = TenthsSince(&ports->Clock, NoAnswerSince, tick->Now);
     LogFormatted(&tick->Local, nullptr, "V-Osprin.exeの応答が戻りました %ld.%ld秒間応答なし",
                  (long)(int32_t)(tenths / 10), (long)(int32_t)(tenths % 10));
