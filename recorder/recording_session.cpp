@@ -111,12 +111,17 @@ void NoteNoAnswer(const TickTime* tick) {
     LogText(&tick->Local, CaptureAppNotAnsweringText);
 }
 
-// A read that got no answer: one probe tells a CaptureApp that does not
-// respond from a control that went away under the read. 1 when silent.
-int SilentAfterAll(const RecorderPorts* ports, const TickTime* tick) {
+// A read that got no answer. From a window that is still there it was a
+// send that ran out its bound: CaptureApp was silent for that long, even if
+// it answers a moment later. Otherwise (the window went away under the read,
+// or the read has no window of its own) one probe tells a CaptureApp that
+// does not respond from a control that is gone. 1 when silent.
+int SilentAfterAll(const RecorderPorts* ports, const TickTime* tick, HWND unanswered = nullptr) {
     const CaptureAppPort* app = &ports->CaptureApp;
     if (!CaptureAppWindow || !app->IsWindow(app->Context, CaptureAppWindow)) return 0;
-    if (app->IsAnswering(app->Context, CaptureAppWindow)) return 0;
+    if (!(unanswered && app->IsWindow(app->Context, unanswered)) &&
+        app->IsAnswering(app->Context, CaptureAppWindow))
+        return 0;
     NoteNoAnswer(tick);
     return 1;
 }
@@ -202,7 +207,7 @@ void CheckMessageBox(const RecorderPorts* ports, const TickTime* tick) {
     text[0] = '\0';
     // Nothing is known of a box that does not answer; it is read when it does.
     if (app->GetMessageBoxText(app->Context, box, text, (int)sizeof text) < 0) {
-        SilentAfterAll(ports, tick);
+        SilentAfterAll(ports, tick, box);
         return;
     }
     text[sizeof text - 1] = '\0';
@@ -229,7 +234,7 @@ void CheckMessageBox(const RecorderPorts* ports, const TickTime* tick) {
 
     for (int attempt = 0; attempt < CloseAttempts; ++attempt) {
         if (!app->CloseMessageBox(app->Context, box) && app->IsWindow(app->Context, box) &&
-            SilentAfterAll(ports, tick))
+            SilentAfterAll(ports, tick, box))
             break;
         ports->Clock.Sleep(ports->Clock.Context, PollMilliseconds);
         if (!app->IsWindow(app->Context, box) || StopRequested) break;
@@ -264,7 +269,7 @@ int DeviceLost(const RecorderPorts* ports, const TickTime* tick) {
         text[0] = '\0';
         int length = app->GetControlText(app->Context, box, text, (int)sizeof text);
         if (length < 0) {
-            if (SilentAfterAll(ports, tick)) return 0;
+            if (SilentAfterAll(ports, tick, box)) return 0;
             continue;
         }
         if (length == 0 || text[0] == '\0') return 1;
@@ -401,7 +406,7 @@ void UncheckCamLinkStep(const RecorderPorts* ports, const TickTime* tick) {
     if (check < 0) {
         // Its state is unknown, and nothing is clicked blind.
         LogText(&tick->Local, CamLinkUncheckFailedText);
-        SilentAfterAll(ports, tick);
+        SilentAfterAll(ports, tick, box);
         return;
     }
     if ((check & 1) && !Click(ports, &CamLinkCheckBox, CamLinkCaption))

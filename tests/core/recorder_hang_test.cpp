@@ -41,6 +41,7 @@ struct HangCase {
     uint32_t HangMs;
     bool Logged;
     long AwayTenthsMin, AwayTenthsMax;
+    bool AfterTheProbe = false;  // begins just after a tick's probe was answered
 };
 
 class RecorderHangMidCapture : public RecorderHang, public ::testing::WithParamInterface<HangCase> {};
@@ -50,7 +51,10 @@ TEST_P(RecorderHangMidCapture, CaptureGoesOnAsOneFile) {
     TrackFileSize = 1;
     BeginCapture(2);  // 11:49 to 11:51; the capture began at 11:50:00.5
     world.RunTicks(20);
-    Hang(c.HangMs);
+    if (c.AfterTheProbe)
+        world.CaptureApp.HangAfterNextProbeMs = c.HangMs;
+    else
+        Hang(c.HangMs);
     world.RunTicks(3);
     EXPECT_EQ(Capturing, CurrentRecorderState.load());
     ASSERT_TRUE(RunThroughReport(400)) << world.Ui.Describe();
@@ -84,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderHangMidCapture,
                          ::testing::Values(HangCase{"TwoSeconds", 2000, false, 0, 0},
                                            HangCase{"FiveSeconds", 5000, true, 45, 50},
                                            HangCase{"TenSeconds", 10000, true, 95, 100},
-                                           HangCase{"AMinute", 60000, true, 595, 600}),
+                                           HangCase{"AMinute", 60000, true, 595, 600},
+                                           // The status read waits out its bound, and the probe after it
+                                           // is answered as the hang ends: still a silence, not a slow answer.
+                                           HangCase{"FiveSecondsAfterTheProbe", 5000, true, 45, 55, true},
+                                           HangCase{"TwoSecondsAfterTheProbe", 2000, false, 0, 0, true}),
                          [](const ::testing::TestParamInfo<HangCase>& info) { return std::string(info.param.Name); });
 
 // The end comes while CaptureApp does not answer: the stop waits for it, and

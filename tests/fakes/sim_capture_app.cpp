@@ -95,7 +95,10 @@ HWND SimCaptureApp::FindMessageBox() { return ModelFrontBox(model_); }
 
 BOOL SimCaptureApp::IsAnswering(HWND window) {
     if (!ModelIsWindow(model_, window) || ModelHungLong(model_, clock_->ElapsedMs())) return FALSE;
-    return Send();
+    if (!Send()) return FALSE;
+    if (HangAfterNextProbeMs) HangModel(model_, clock_->ElapsedMs(), HangAfterNextProbeMs);
+    HangAfterNextProbeMs = 0;
+    return TRUE;
 }
 
 int SimCaptureApp::GetMessageBoxText(HWND box, char* text, int size) {

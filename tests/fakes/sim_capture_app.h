@@ -37,6 +37,10 @@ public:
     // search and the click: bit (1 << SimControl).
     uint32_t RefusedClicks = 0;
 
+    // A hang of this many ms that begins the moment a probe has been answered,
+    // so the reads right after it are the first to meet it. Once.
+    uint32_t HangAfterNextProbeMs = 0;
+
     // What the recorder did.
     int32_t Launches = 0;                  // LaunchCaptureApp calls
     int32_t Clicks[SimControlCount] = {};  // clicks posted, per control
