@@ -17,8 +17,6 @@ namespace {
 // waits for the UI thread, so neither thread can keep the other waiting.
 std::mutex StatusGuard;
 
-const char ProgramTitle[] = "Velmor Osprin Recorder";
-
 }  // namespace
 
 void ShowStatus(const UiPort* ui, const char* format, long a1, long a2, long a3, long a4, long a5,

@@ -7,6 +7,10 @@
 
 const size_t StatusTextSize = 340;
 
+// The program's name: MainWindow's caption, the status line's head and the
+// About box's version line.
+inline constexpr char ProgramTitle[] = "Velmor Osprin Recorder";
+
 // The last line shown. The UI thread reads it through ReadStatusText.
 extern char StatusText[StatusTextSize];
 

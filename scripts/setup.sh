@@ -5,7 +5,7 @@ set -eu
 
 NATIVE_PKGS="cmake ninja-build make g++ clang googletest libgtest-dev libbenchmark-dev"
 WIN_PKGS="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth x11-apps imagemagick"
-LOCALE_PKGS="locales fonts-ipafont-gothic"
+LOCALE_PKGS="locales fonts-ipafont-gothic fonts-ipafont-mincho fonts-wine"
 
 missing=""
 for p in $NATIVE_PKGS $WIN_PKGS $LOCALE_PKGS; do

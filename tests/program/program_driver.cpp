@@ -1,0 +1,218 @@
+#include "tests/program/program_driver.h"
+
+#include <commctrl.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "recorder/status_line.h"
+
+namespace {
+
+const UINT SendTimeoutMs = 5000;
+const UINT WM_TRAYNOTIFY_ = 0x7FFE;
+
+struct Search {
+    DWORD Process;
+    const char* Class;
+    const char* Caption;
+    bool MainOnly;
+    HWND Found;
+};
+
+BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
+    Search* search = (Search*)param;
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->Process) return TRUE;
+    char className[64] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (strcmp(className, search->Class) != 0) return TRUE;
+    char title[400] = "";
+    GetWindowTextA(window, title, sizeof title);
+    bool isMain = strcmp(className, "#32770") == 0 && strncmp(title, ProgramTitle, strlen(ProgramTitle)) == 0;
+    if (search->MainOnly) {
+        if (!isMain) return TRUE;
+    } else {
+        if (isMain || !IsWindowVisible(window)) return TRUE;
+        if (search->Caption && strcmp(title, search->Caption) != 0) return TRUE;
+    }
+    search->Found = window;
+    return FALSE;
+}
+
+// A block of the target process's memory, freed when it goes out of scope.
+class RemoteBuffer {
+public:
+    RemoteBuffer(HWND window, SIZE_T size) : size_(size) {
+        DWORD id = 0;
+        GetWindowThreadProcessId(window, &id);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, id);
+        if (process_) address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+    }
+    ~RemoteBuffer() {
+        if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+        if (process_) CloseHandle(process_);
+    }
+    bool Ok() const { return address_ != nullptr; }
+    char* At(SIZE_T offset) const { return (char*)address_ + offset; }
+    bool Write(SIZE_T offset, const void* data, SIZE_T size) {
+        SIZE_T done = 0;
+        return offset + size <= size_ && WriteProcessMemory(process_, At(offset), data, size, &done) && done == size;
+    }
+    bool Read(SIZE_T offset, void* data, SIZE_T size) {
+        SIZE_T done = 0;
+        return offset + size <= size_ && ReadProcessMemory(process_, At(offset), data, size, &done) && done == size;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    void* address_ = nullptr;
+    SIZE_T size_;
+};
+
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutA(window, message, wParam, lParam, SMTO_NORMAL, SendTimeoutMs, &answer)) return -1;
+    return (LRESULT)answer;
+}
+
+}  // namespace
+
+bool WaitFor(const std::function<bool()>& pred, DWORD timeoutMs) {
+    for (DWORD start = GetTickCount();; Sleep(20)) {
+        if (pred()) return true;
+        if (GetTickCount() - start >= timeoutMs) return pred();
+    }
+}
+
+HWND FindMainWindow(DWORD processId) {
+    Search search = {processId, "#32770", nullptr, true, nullptr};
+    EnumWindows(MatchWindow, (LPARAM)&search);
+    return search.Found;
+}
+
+HWND FindProcessWindow(DWORD processId, const char* className, const char* caption) {
+    Search search = {processId, className, caption, false, nullptr};
+    EnumWindows(MatchWindow, (LPARAM)&search);
+    return search.Found;
+}
+
+std::string WindowText(HWND window) {
+    char text[1024] = "";
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_NORMAL, SendTimeoutMs, &length))
+        return "<unreadable>";
+    text[sizeof text - 1] = '\0';
+    return text;
+}
+
+std::string ControlText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
+
+int ListRowCount(HWND list) { return (int)Send(list, LVM_GETITEMCOUNT, 0, 0); }
+
+std::string ListCell(HWND list, int row, int column) {
+    const SIZE_T textSize = 512;
+    RemoteBuffer remote(list, sizeof(LVITEMA) + textSize);
+    if (!remote.Ok()) return "<unreadable>";
+    LVITEMA item = {};
+    item.iSubItem = column;
+    item.pszText = remote.At(sizeof item);
+    item.cchTextMax = (int)textSize;
+    char text[textSize] = "";
+    if (!remote.Write(0, &item, sizeof item) || !remote.Write(sizeof item, text, 1)) return "<unreadable>";
+    LRESULT length = Send(list, LVM_GETITEMTEXTA, (WPARAM)row, (LPARAM)remote.At(0));
+    if (length < 0 || !remote.Read(sizeof item, text, textSize)) return "<unreadable>";
+    text[textSize - 1] = '\0';
+    return text;
+}
+
+std::vector<std::vector<std::string>> ListCells(HWND list, int columns) {
+    std::vector<std::vector<std::string>> rows;
+    int count = ListRowCount(list);
+    for (int row = 0; row < count; ++row) {
+        rows.emplace_back();
+        for (int column = 0; column < columns; ++column) rows.back().push_back(ListCell(list, row, column));
+    }
+    return rows;
+}
+
+bool ListRowSelected(HWND list, int row) {
+    return (Send(list, LVM_GETITEMSTATE, (WPARAM)row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+}
+
+std::vector<std::string> ListColumnTitles(HWND list, int columns) {
+    std::vector<std::string> titles;
+    HWND header = (HWND)Send(list, LVM_GETHEADER, 0, 0);
+    const SIZE_T textSize = 256;
+    RemoteBuffer remote(list, sizeof(HDITEMA) + textSize);
+    for (int column = 0; column < columns; ++column) {
+        HDITEMA item = {};
+        item.mask = HDI_TEXT;
+        item.pszText = remote.At(sizeof item);
+        item.cchTextMax = (int)textSize;
+        char text[textSize] = "";
+        if (!remote.Ok() || !remote.Write(0, &item, sizeof item) ||
+            Send(header, HDM_GETITEMA, (WPARAM)column, (LPARAM)remote.At(0)) <= 0 ||
+            !remote.Read(sizeof item, text, textSize)) {
+            titles.push_back("<unreadable>");
+            continue;
+        }
+        text[textSize - 1] = '\0';
+        titles.push_back(text);
+    }
+    return titles;
+}
+
+std::vector<std::string> TrayTips(HWND owner) {
+    std::vector<std::string> tips;
+    HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
+    DWORD shell = 0;
+    if (!tray || !GetWindowThreadProcessId(tray, &shell)) return tips;
+    for (HWND tip = FindWindowExA(nullptr, nullptr, TOOLTIPS_CLASSA, nullptr); tip;
+         tip = FindWindowExA(nullptr, tip, TOOLTIPS_CLASSA, nullptr)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(tip, &process);
+        if (process != shell) continue;
+        LRESULT count = Send(tip, TTM_GETTOOLCOUNT, 0, 0);
+        const SIZE_T textSize = 256;
+        RemoteBuffer remote(tip, sizeof(TOOLINFOA) + textSize);
+        for (LRESULT i = 0; i < count && remote.Ok(); ++i) {
+            TOOLINFOA info = {};
+            info.cbSize = sizeof info;
+            info.lpszText = remote.At(sizeof info);
+            char text[textSize] = "";
+            if (!remote.Write(0, &info, sizeof info) || !remote.Write(sizeof info, text, 1)) break;
+            if (Send(tip, TTM_ENUMTOOLSA, (WPARAM)i, (LPARAM)remote.At(0)) <= 0) continue;
+            if (!remote.Read(0, &info, sizeof info) || !remote.Read(sizeof info, text, textSize)) continue;
+            text[textSize - 1] = '\0';
+            printf("tool %ld hwnd %p id %lu flags %x text %s\n", (long)i, (void*)info.hwnd, (unsigned long)info.uId, info.uFlags, text);
+            (void)owner;
+            tips.push_back(text);
+        }
+    }
+    return tips;
+}
+
+int TrayIconWindowCount(void) {
+    int count = 0;
+    for (HWND tray = FindWindowExA(nullptr, nullptr, "__winex11_standalone_tray", nullptr); tray;
+         tray = FindWindowExA(nullptr, tray, "__winex11_standalone_tray", nullptr))
+        for (HWND icon = FindWindowExA(tray, nullptr, "__winex11_tray_icon", nullptr); icon;
+             icon = FindWindowExA(tray, icon, "__winex11_tray_icon", nullptr))
+            ++count;
+    return count;
+}
+
+int OpenMenuItemState(HWND menu, UINT id) {
+    HMENU handle = (HMENU)Send(menu, MN_GETHMENU, 0, 0);
+    if (!handle || handle == (HMENU)-1) return -1;
+    UINT state = GetMenuState(handle, id, MF_BYCOMMAND);
+    printf("menu %p state %x err %lu\n", (void*)handle, state, GetLastError());
+    return state == (UINT)-1 ? -1 : (int)(state & MF_CHECKED);
+}
+
+HWND FindOpenMenu(DWORD processId) { return FindProcessWindow(processId, "#32768"); }
+
+void SendTrayClick(HWND main, UINT mouseMessage) { PostMessageA(main, WM_TRAYNOTIFY_, 1, (LPARAM)mouseMessage); }
+
+void PostMenuCommand(HWND main, WORD id) { PostMessageA(main, WM_COMMAND, id, 0); }

@@ -1,0 +1,51 @@
+// Driving the real Tarvolin.exe from outside, as a user would: its windows
+// found by process, texts and list cells read across the process boundary,
+// the tray callback and menu commands sent the way the shell and the menu
+// send them. Used by the whole-program tests and by the demo's driver.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Polls pred every 20 ms until it holds or timeoutMs have passed.
+bool WaitFor(const std::function<bool()>& pred, DWORD timeoutMs);
+
+// MainWindow of the process: its "#32770" top-level window whose caption
+// begins with the program's title; null when there is none (yet).
+HWND FindMainWindow(DWORD processId);
+// The visible top-level window of the process with this class (and caption,
+// when one is given), other than MainWindow; null when there is none.
+HWND FindProcessWindow(DWORD processId, const char* className, const char* caption = nullptr);
+
+// A window's text, asked of the window itself (WM_GETTEXT, bounded).
+std::string WindowText(HWND window);
+// The text of control id of a dialog.
+std::string ControlText(HWND dialog, int id);
+
+// List-view rows and cells of another process (LVM_GETITEMTEXTA through a
+// buffer in the target's memory). An unreadable cell gives "<unreadable>".
+int ListRowCount(HWND list);
+std::string ListCell(HWND list, int row, int column);
+std::vector<std::vector<std::string>> ListCells(HWND list, int columns);
+bool ListRowSelected(HWND list, int row);
+// The column headings, through the list's header control.
+std::vector<std::string> ListColumnTitles(HWND list, int columns);
+
+// The tray icons of owner as the shell shows them: the tip of each (the
+// shell's tooltip tools that belong to owner's icons).
+std::vector<std::string> TrayTips(HWND owner);
+// The icon windows in Wine's stand-alone tray (one per icon of any program).
+int TrayIconWindowCount(void);
+
+// The check state (MF_CHECKED bit) of menu item id of the open menu; -1
+// when it cannot be read.
+int OpenMenuItemState(HWND menu, UINT id);
+
+// The popup menu that the tray click opened (class "#32768"), or null.
+HWND FindOpenMenu(DWORD processId);
+
+// The tray icon's mouse message as the shell sends it.
+void SendTrayClick(HWND main, UINT mouseMessage);
+void PostMenuCommand(HWND main, WORD id);

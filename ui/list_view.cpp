@@ -1,0 +1,228 @@
+// The reservation list, control 1401: row i shows table record i. The list
+// keeps no texts: every cell is formatted from the table when it is drawn,
+// so RecorderThread only has to ask for a row to be redrawn.
+#include <windows.h>
+#include <commctrl.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <vector>
+
+#include "platform/text.h"
+#include "recorder/recorder_state.h"
+#include "reservations/list_view_port.h"
+#include "reservations/ordering.h"
+#include "reservations/reservation_table.h"
+#include "ui/resource_ids.h"
+#include "ui/ui.h"
+
+namespace {
+
+struct ListColumn {
+    const char* Title;
+    int Width;
+};
+const ListColumn Columns[] = {
+    {"録画ファイル名", 130}, {"開始", 150}, {"終了", 45}, {"長さ", 45}, {"種別/結果", 80},
+};
+
+const char* const WeekdayNames[7] = {"日", "月", "火", "水", "木", "金", "土"};
+
+// What a cell shows for a time that is no calendar date (a damaged list file).
+const char BadTimeText[] = "日時不正";
+
+BOOL ToCalendar(uint64_t ticks, SYSTEMTIME* fields) {
+    FILETIME time = TicksFileTime(ticks);
+    return FileTimeToSystemTime(&time, fields);
+}
+
+void DeleteAllRows(void*) { SendMessageA(ReservationListView, LVM_DELETEALLITEMS, 0, 0); }
+int InsertRow(void*, int32_t index) { return InsertListRow(index); }
+
+void OnGetDispInfo(NMLVDISPINFOA* info) {
+    LVITEMA* item = &info->item;
+    if (!(item->mask & LVIF_TEXT) || !item->pszText || item->cchTextMax <= 0) return;
+    Reservation* records = (Reservation*)LockTable(&Reservations);
+    if (!records) return;
+    if (item->iItem >= 0 && item->iItem < Reservations.Count) {
+        Reservation record;
+        CopyRecord(&record, &records[item->iItem]);
+        FormatListCell(&record, item->iSubItem, item->pszText, item->cchTextMax);
+    }
+    UnlockTable(&Reservations);
+}
+
+int32_t FirstSelectedRow(void) {
+    int32_t rows = (int32_t)SendMessageA(ReservationListView, LVM_GETITEMCOUNT, 0, 0);
+    for (int32_t row = 0; row < rows; ++row)
+        if (SendMessageA(ReservationListView, LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED) return row;
+    return -1;
+}
+
+void LoadIntoEditor(int32_t row) {
+    Reservation* records = (Reservation*)LockTable(&Reservations);
+    if (!records) return;
+    if (row < Reservations.Count) {
+        Reservation record;
+        CopyRecord(&record, &records[row]);
+        SetDlgItemTextA(MainWindow, IDC_FILE_NAME, record.FileName);
+        SYSTEMTIME start = {};
+        if (ToCalendar(FileTimeTicks(record.Start), &start)) {
+            EditorTime = start;
+            SetDlgItemInt(MainWindow, IDC_YEAR, start.wYear, FALSE);
+            SetDlgItemInt(MainWindow, IDC_MONTH, start.wMonth, FALSE);
+            SetDlgItemInt(MainWindow, IDC_DAY, start.wDay, FALSE);
+            SetDlgItemInt(MainWindow, IDC_HOUR, start.wHour, FALSE);
+            SetDlgItemInt(MainWindow, IDC_MINUTE, start.wMinute, FALSE);
+        } else {
+            // No date to show: the boxes are emptied rather than left
+            // showing the previous reservation's.
+            EditorTime = SYSTEMTIME{};
+            for (int id : {IDC_YEAR, IDC_MONTH, IDC_DAY, IDC_HOUR, IDC_MINUTE}) SetDlgItemTextA(MainWindow, id, "");
+        }
+        SetDlgItemInt(MainWindow, IDC_LEAD, record.LeadSeconds, FALSE);
+        SetDlgItemInt(MainWindow, IDC_LENGTH, record.LengthMinutes, FALSE);
+        SendDlgItemMessageA(MainWindow, IDC_KIND, CB_SETCURSEL, (WPARAM)(record.KindAndResult & KindMask), 0);
+        CopyRecord(&EditorRecord, &records[row]);
+        EditorIndex = row;
+    }
+    UnlockTable(&Reservations);
+}
+
+void OnItemChanged(void) {
+    EditorIndex = -1;
+    LRESULT selected = SendMessageA(ReservationListView, LVM_GETSELECTEDCOUNT, 0, 0);
+    if (selected == 1 && Reservations.Count > 0) {
+        int32_t row = FirstSelectedRow();
+        if (row >= 0) LoadIntoEditor(row);
+    }
+    HWND change = GetDlgItem(MainWindow, IDC_CHANGE);
+    if (EditorIndex >= 0) {
+        EnableWindow(change, TRUE);
+        EnableEditorFields((EditorRecord.KindAndResult & Recording) ? FALSE : TRUE);
+    } else {
+        EnableWindow(change, FALSE);
+    }
+    EnableWindow(GetDlgItem(MainWindow, IDC_DELETE), selected > 0);
+}
+
+BOOL SetRowParam(int32_t row, LPARAM param) {
+    LVITEMA item = {};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    item.lParam = param;
+    return (BOOL)SendMessageA(ReservationListView, LVM_SETITEMA, 0, (LPARAM)&item);
+}
+
+BOOL GetRowParam(int32_t row, LPARAM* param) {
+    LVITEMA item = {};
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    if (!SendMessageA(ReservationListView, LVM_GETITEMA, 0, (LPARAM)&item)) return FALSE;
+    *param = item.lParam;
+    return TRUE;
+}
+
+// The rows and the table are put in the order of the updated keys together.
+// The list view sorts table indices; the table then follows in one guarded
+// step, so a write-back RecorderThread makes meanwhile is not lost.
+void SortByColumn(int column) {
+    const int32_t count = Reservations.Count;
+    if (count <= 0) return;
+    void* scratch = malloc(Reservations.ByteSize ? Reservations.ByteSize : 1);
+    if (!scratch) return;
+    if (!LockTable(&Reservations)) {
+        free(scratch);
+        return;
+    }
+    UpdateSortKeys(column);
+    std::vector<int32_t> order((size_t)count);
+    int32_t noted = -1;
+    bool ok = true;
+    for (int32_t row = 0; row < count && ok; ++row) ok = SetRowParam(row, row);
+    if (ok) ok = SendMessageA(ReservationListView, LVM_SORTITEMS, 0, (LPARAM)CompareReservations) != 0;
+    for (int32_t row = 0; row < count && ok; ++row) {
+        LPARAM index = 0;
+        ok = GetRowParam(row, &index) && index >= 0 && index < count;
+        if (!ok) break;
+        order[(size_t)row] = (int32_t)index;
+        if (index == EditorIndex) noted = row;
+    }
+    if (ok && ReorderRecords(&Reservations, order.data(), scratch) && noted >= 0) {
+        EditorIndex = noted;
+        LVITEMA state = {};
+        state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        state.state = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageA(ReservationListView, LVM_SETITEMSTATE, noted, (LPARAM)&state);
+        SendMessageA(ReservationListView, LVM_ENSUREVISIBLE, noted, FALSE);
+    }
+    InvalidateRect(ReservationListView, nullptr, FALSE);
+    UnlockTable(&Reservations);
+    free(scratch);
+}
+
+}  // namespace
+
+void InsertListColumns(void) {
+    for (int i = 0; i < (int)(sizeof Columns / sizeof Columns[0]); ++i) {
+        LVCOLUMNA column = {};
+        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = Columns[i].Width;
+        column.pszText = (LPSTR)Columns[i].Title;
+        column.iSubItem = i;
+        SendMessageA(ReservationListView, LVM_INSERTCOLUMNA, i, (LPARAM)&column);
+    }
+}
+
+BOOL InsertListRow(int32_t index) {
+    LVITEMA item = {};
+    item.mask = LVIF_TEXT;
+    item.iItem = index;
+    item.iSubItem = 0;
+    item.pszText = LPSTR_TEXTCALLBACKA;
+    return SendMessageA(ReservationListView, LVM_INSERTITEMA, 0, (LPARAM)&item) != -1;
+}
+
+void AttachListView(void) {
+    ListViewPort port = {nullptr, DeleteAllRows, InsertRow};
+    SetListViewPort(&port);
+}
+
+void FormatListCell(const Reservation* record, int subItem, char* text, int size) {
+    if (size <= 0) return;
+    text[0] = '\0';
+    SYSTEMTIME fields;
+    switch (subItem) {
+    case 0: CopyText(text, (size_t)size, record->FileName); break;
+    case 1:
+        if (!ToCalendar(FileTimeTicks(record->Start), &fields)) {
+            CopyText(text, (size_t)size, BadTimeText);
+            break;
+        }
+        snprintf(text, (size_t)size, "%04hu-%02hu-%02hu(%s)%02hu:%02hu:-%02hu", fields.wYear, fields.wMonth,
+                 fields.wDay, WeekdayNames[fields.wDayOfWeek % 7], fields.wHour, fields.wMinute,
+                 record->LeadSeconds);
+        break;
+    case 2:
+        if (!ToCalendar(FileTimeTicks(record->Start) + (uint64_t)record->LengthMinutes * TicksPerMinute, &fields)) {
+            CopyText(text, (size_t)size, BadTimeText);
+            break;
+        }
+        snprintf(text, (size_t)size, "%02hu:%02hu", fields.wHour, fields.wMinute);
+        break;
+    case 3: snprintf(text, (size_t)size, "%3hu分", record->LengthMinutes); break;
+    case 4: CopyText(text, (size_t)size, KindDisplayName(record->KindAndResult)); break;
+    default: break;
+    }
+}
+
+void OnListViewNotify(const NMHDR* header) {
+    if (!header || header->hwndFrom != ReservationListView) return;
+    switch (header->code) {
+    case LVN_GETDISPINFOA: OnGetDispInfo((NMLVDISPINFOA*)header); break;
+    case LVN_ITEMCHANGED: OnItemChanged(); break;
+    case LVN_COLUMNCLICK: SortByColumn(((const NMLISTVIEW*)header)->iSubItem); break;
+    default: break;
+    }
+}

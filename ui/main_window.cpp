@@ -1,0 +1,269 @@
+// MainWindow: the modeless dialog that is the program's only top-level
+// window. Its procedure only routes messages; the start-up that loads the
+// list and starts RecorderThread, the resizing, the close into the tray and
+// the orderly exit live here, the rest in the files that own them.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "captureapp/capture_app_port.h"
+#include "captureapp/launcher.h"
+#include "captureapp/real_clock.h"
+#include "recorder/recorder_loop.h"
+#include "recorder/recorder_state.h"
+#include "recorder/status_line.h"
+#include "reservations/list_file.h"
+#include "reservations/reservation_table.h"
+#include "settings/event_log.h"
+#include "settings/options.h"
+#include "settings/settings_store.h"
+#include "ui/resource_ids.h"
+#include "ui/ui.h"
+
+HINSTANCE AppInstance;
+const char* AppCommandLine = "";
+HWND MainWindow;
+HWND ReservationListView;
+HICON AppIcon;
+HMENU TrayMenu;
+int32_t ListMargins[2];
+
+namespace {
+
+const char AppCaption[] = "Tarvolin";
+const char ThreadFailedText[] = "スレッドを作成できませんでした。実行を中止します!";
+
+HANDLE RecorderThreadHandle;
+RecorderPorts Ports;
+// Set once the exit sequence has begun: a second "終了" (or a session end)
+// that arrives while it pumps messages must not run it again.
+bool Exiting;
+
+DWORD WINAPI RecorderThread(LPVOID) {
+    RunRecorder(&Ports);
+    return 0;
+}
+
+void Warn(const char* text, UINT icon) { MessageBoxA(MainWindow, text, AppCaption, icon); }
+
+void SetUpLengthSpin(HWND window) {
+    HWND spin = GetDlgItem(window, IDC_LENGTH_SPIN);
+    SendMessageA(spin, UDM_SETBUDDY, (WPARAM)GetDlgItem(window, IDC_LENGTH), 0);
+    SendMessageA(spin, UDM_SETRANGE, 0, MAKELPARAM(999, 1));
+    SendMessageA(spin, UDM_SETPOS, 0, MAKELPARAM(1, 0));
+}
+
+void MeasureListMargins(HWND window) {
+    RECT list, client;
+    GetWindowRect(ReservationListView, &list);
+    POINT corner = {list.right, list.bottom};
+    ScreenToClient(window, &corner);
+    GetClientRect(window, &client);
+    ListMargins[0] = client.right - corner.x;
+    ListMargins[1] = client.bottom - corner.y;
+}
+
+void FillKindList(HWND window) {
+    HWND kinds = GetDlgItem(window, IDC_KIND);
+    for (DWORD kind = Disabled; kind <= Weekend; ++kind)
+        SendMessageA(kinds, CB_ADDSTRING, 0, (LPARAM)KindDisplayName(kind));
+    SendMessageA(kinds, CB_SETCURSEL, Once, 0);
+}
+
+void LoadList(void) {
+    if (LoadReservationList()) return;
+    Warn(ListFileHandle == INVALID_HANDLE_VALUE ? ListOpenFailedText : ListReadFailedText, MB_ICONQUESTION);
+}
+
+void StartRecorderThread(void) {
+    Ports.Clock = RealClockPort();
+    Ports.CaptureApp = RealCaptureAppPort();
+    Ports.Ui = MainWindowUiPort();
+    DWORD id = 0;
+    // Suspended until its id is published: the thread clears the id as its
+    // last act and must never find it unset.
+    RecorderThreadHandle = CreateThread(nullptr, 0, RecorderThread, nullptr, CREATE_SUSPENDED, &id);
+    if (!RecorderThreadHandle) {
+        Warn(ThreadFailedText, MB_ICONERROR);
+        PostMessageA(MainWindow, WM_APPEXIT, 0, 0);
+        return;
+    }
+    RecorderThreadId = id;
+    ResumeThread(RecorderThreadHandle);
+}
+
+void RestorePlacement(HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    WindowRect = ScreenRect{rect.left, rect.top, rect.right, rect.bottom};
+    ReadSetting(&SettingsTable[TopRow]);
+    ReadSetting(&SettingsTable[LeftRow]);
+    ReadSetting(&SettingsTable[RightRow]);
+    ReadSetting(&SettingsTable[BottomRow]);
+    SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    MoveWindow(window, WindowRect.left, WindowRect.top, WindowRect.right - WindowRect.left,
+               WindowRect.bottom - WindowRect.top, TRUE);
+}
+
+void RestoreOptions(HWND window) {
+    ReadSetting(&SettingsTable[SerialRow]);
+    CheckDlgButton(window, SequenceNaming ? IDC_SERIAL : IDC_DATE_TIME, BST_CHECKED);
+    ReadSetting(&SettingsTable[LogRow]);
+    if (LogEnabled) CheckDlgButton(window, IDC_LOG, BST_CHECKED);
+    // Each posted command finds its item unchecked, so it checks the item
+    // and leaves the option at 1.
+    int32_t alwaysTop = ReadSetting(&SettingsTable[AlwaysTopRow]);
+    int32_t uncheck = ReadSetting(&SettingsTable[UncheckDVCamRow]);
+    int32_t trackSize = ReadSetting(&SettingsTable[TrackSizeRow]);
+    if (alwaysTop) PostMessageA(window, WM_COMMAND, IDM_ALWAYS_ON_TOP, 0);
+    if (uncheck) PostMessageA(window, WM_COMMAND, IDM_UNCHECK_CAMLINK, 0);
+    if (trackSize) PostMessageA(window, WM_COMMAND, IDM_TRACK_SIZE, 0);
+}
+
+void OnInitDialog(HWND window) {
+    MainWindow = window;
+    ReservationListView = GetDlgItem(window, IDC_RESERVATION_LIST);
+    LauncherOwner = window;
+    AppIcon = LoadIconA(AppInstance, MAKEINTRESOURCEA(IDI_APP_ICON));
+    SendMessageA(window, WM_SETICON, ICON_BIG, (LPARAM)AppIcon);
+    TrayMenu = LoadMenuA(AppInstance, MAKEINTRESOURCEA(IDM_TRAY_MENU));
+    SetUpLengthSpin(window);
+    SetReservationListPath(AppCommandLine);
+    MeasureListMargins(window);
+    SetWindowLongA(ReservationListView, GWL_STYLE,
+                   GetWindowLongA(ReservationListView, GWL_STYLE) | LVS_SHOWSELALWAYS);
+    InsertListColumns();
+    FillKindList(window);
+    AttachListView();
+    LoadList();
+    StartRecorderThread();
+    RestorePlacement(window);
+    RestoreOptions(window);
+    RegisterTaskbarCreated();
+    PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+// The list view keeps its top-left corner and its right and bottom margins.
+// A minimized window has no client area: the list keeps its size then.
+void OnSize(HWND window, WPARAM kind) {
+    if (kind == SIZE_MINIMIZED) return;
+    RECT client, list;
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    POINT corner = {client.right, client.bottom};
+    ClientToScreen(window, &origin);
+    ClientToScreen(window, &corner);
+    GetWindowRect(ReservationListView, &list);
+    int width = corner.x - list.left - ListMargins[0];
+    int height = corner.y - list.top - ListMargins[1];
+    MoveWindow(ReservationListView, list.left - origin.x, list.top - origin.y, width > 0 ? width : 0,
+               height > 0 ? height : 0, TRUE);
+}
+
+void OnClose(HWND window) {
+    ShowWindow(window, SW_HIDE);
+    char status[StatusTextSize];
+    ReadStatusText(status, sizeof status);
+    SetTrayIcon(status);
+}
+
+// Dispatches MainWindow's messages (among them the ones RecorderThread sends
+// and waits for) until the thread has wound up any recording. Between
+// messages it waits for the next one or for the thread's end instead of
+// spinning, never longer than a moment.
+void WaitForRecorderThread(void) {
+    while (RecorderThreadId != 0) {
+        if (PumpOneMessage()) continue;
+        if (RecorderThreadHandle)
+            MsgWaitForMultipleObjects(1, &RecorderThreadHandle, FALSE, 50, QS_ALLINPUT);
+        else
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+}
+
+void SaveList(void) {
+    if (ListFileHandle != INVALID_HANDLE_VALUE) {
+        if (!SaveReservationList()) Warn(ListWriteFailedText, MB_ICONQUESTION);
+        CloseReservationList();
+    } else if (Reservations.Count > 0) {
+        Warn(ListNotSavedText, MB_ICONQUESTION);
+    }
+}
+
+void SaveSettings(HWND window) {
+    WriteSetting(&SettingsTable[LogRow]);
+    WriteSetting(&SettingsTable[SerialRow]);
+    WriteSetting(&SettingsTable[AlwaysTopRow]);
+    WriteSetting(&SettingsTable[UncheckDVCamRow]);
+    WriteSetting(&SettingsTable[TrackSizeRow]);
+    if (!IsIconic(window) && !IsZoomed(window)) {
+        RECT rect;
+        GetWindowRect(window, &rect);
+        WindowRect = ScreenRect{rect.left, rect.top, rect.right, rect.bottom};
+        WriteSetting(&SettingsTable[LeftRow]);
+        WriteSetting(&SettingsTable[TopRow]);
+        WriteSetting(&SettingsTable[RightRow]);
+        WriteSetting(&SettingsTable[BottomRow]);
+    }
+    FlushSettingsFile();
+}
+
+void RunExitSequence(HWND window) {
+    if (Exiting) return;
+    Exiting = true;
+    StopRequested = 1;
+    WaitForRecorderThread();
+    if (RecorderThreadHandle) CloseHandle(RecorderThreadHandle);
+    RecorderThreadHandle = nullptr;
+    SaveList();
+    SaveSettings(window);
+    CloseLog();
+    FreeTable(&Reservations);
+    SetTrayIcon(nullptr);
+    DestroyIcon(AppIcon);
+    DestroyWindow(window);
+}
+
+void OnCommand(HWND, WPARAM wParam) {
+    WORD id = LOWORD(wParam);
+    if (OnMenuCommand(id)) return;
+    switch (id) {
+    case IDC_ABORT: OnAbort(); break;
+    case IDC_LOG: OnLogBox(); break;
+    case IDC_SERIAL:
+    case IDC_DATE_TIME: OnNamingRadio(id); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+BOOL PumpOneMessage(void) {
+    MSG message;
+    if (!PeekMessageA(&message, MainWindow, 0, 0, PM_REMOVE)) return FALSE;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+    return TRUE;
+}
+
+INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: OnInitDialog(window); break;
+    case WM_SIZE: OnSize(window, wParam); break;
+    case WM_CLOSE: OnClose(window); break;
+    case WM_APPEXIT: RunExitSequence(window); break;
+    case WM_ENDSESSION:
+        if (wParam) RunExitSequence(window);
+        break;
+    case WM_DESTROY: PostQuitMessage(0); break;
+    case WM_NOTIFY: OnListViewNotify((const NMHDR*)lParam); break;
+    case WM_COMMAND: OnCommand(window, wParam); break;
+    case WM_TRAYNOTIFY: OnTrayNotify(lParam); break;
+    case WM_TRAYRETRY: OnTrayRetry(); break;
+    case WM_TIMER: OnTrayTimer(); break;
+    case WM_RBUTTONDOWN: OnMainWindowRightButton(); break;
+    default:
+        if (TaskbarCreatedMessage && message == TaskbarCreatedMessage) OnTaskbarCreated();
+        break;
+    }
+    return 0;
+}

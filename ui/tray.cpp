@@ -1,0 +1,170 @@
+// The tray icon with the status line as its tip, the popup menu it opens, the
+// three options the menu switches, and PlaceNearCursor.
+#include <windows.h>
+#include <shellapi.h>
+#include <string.h>
+
+#include <mutex>
+
+#include "platform/text.h"
+#include "recorder/status_line.h"
+#include "settings/options.h"
+#include "ui/resource_ids.h"
+#include "ui/ui.h"
+
+volatile LONG TrayIconAdded;
+BOOL(WINAPI* ShellNotifyIcon)(DWORD message, PNOTIFYICONDATAA data) = Shell_NotifyIconA;
+UINT TaskbarCreatedMessage;
+
+namespace {
+
+// The first, 88-byte layout of the record: what every shell understands.
+const DWORD TrayIconDataSize = 88;
+const UINT TrayIconId = 1;
+const UINT_PTR TrayRetryTimer = 1;
+const UINT TrayRetryMilliseconds = 2000;
+
+// Both threads set the tip (the close into the tray and the status line):
+// the add and its flag are one step, so the icon is never added twice.
+std::mutex TrayGuard;
+// From the first tip to the removal: the icon should be there, so an add that
+// failed, or a taskbar the shell made anew, calls for another add.
+bool TrayIconWanted;
+
+BOOL Notify(DWORD message, const char* tip) {
+    NOTIFYICONDATAA data;
+    memset(&data, 0, sizeof data);
+    data.cbSize = TrayIconDataSize;
+    data.hWnd = MainWindow;
+    data.uID = TrayIconId;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = WM_TRAYNOTIFY;
+    data.hIcon = AppIcon;
+    // 63 bytes at most, never half a double-byte character.
+    CopyText(data.szTip, 64, tip ? tip : "");
+    return ShellNotifyIcon(message, &data);
+}
+
+void CurrentStatus(char* status, size_t size) { ReadStatusText(status, size); }
+
+// Toggles an option from its item's check mark, and the mark with it.
+void ToggleOption(UINT command, std::atomic<int32_t>* option) {
+    UINT state = GetMenuState(TrayMenu, command, MF_BYCOMMAND);
+    *option = (state != (UINT)-1 && (state & MF_CHECKED)) ? 0 : 1;
+    CheckMenuItem(TrayMenu, command, MF_BYCOMMAND | (*option ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void OpenTrayMenu(int x, int y, UINT flags) {
+    HMENU popup = GetSubMenu(TrayMenu, 0);
+    if (popup) TrackPopupMenu(popup, flags, x, y, 0, MainWindow, nullptr);
+}
+
+}  // namespace
+
+void SetTrayIcon(const char* tip) {
+    bool addFailed = false;
+    {
+        std::lock_guard<std::mutex> guard(TrayGuard);
+        if (!tip) {
+            TrayIconWanted = false;
+            TrayIconAdded = 0;
+            Notify(NIM_DELETE, "");
+            return;
+        }
+        TrayIconWanted = true;
+        if (TrayIconAdded) {
+            Notify(NIM_MODIFY, tip);
+        } else if (Notify(NIM_ADD, tip)) {
+            TrayIconAdded = 1;
+        } else {
+            addFailed = true;
+        }
+    }
+    // The window is the way back in: keep trying until the icon is there.
+    if (addFailed) PostMessageA(MainWindow, WM_TRAYRETRY, 0, 0);
+}
+
+void RegisterTaskbarCreated(void) { TaskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated"); }
+
+// A new taskbar holds none of the old icons.
+void OnTaskbarCreated(void) {
+    {
+        std::lock_guard<std::mutex> guard(TrayGuard);
+        if (!TrayIconWanted) return;
+        TrayIconAdded = 0;
+    }
+    char status[StatusTextSize];
+    CurrentStatus(status, sizeof status);
+    SetTrayIcon(status);
+}
+
+void OnTrayRetry(void) { SetTimer(MainWindow, TrayRetryTimer, TrayRetryMilliseconds, nullptr); }
+
+void OnTrayTimer(void) {
+    bool retry;
+    {
+        std::lock_guard<std::mutex> guard(TrayGuard);
+        retry = TrayIconWanted && !TrayIconAdded;
+    }
+    KillTimer(MainWindow, TrayRetryTimer);
+    if (!retry) return;
+    char status[StatusTextSize];
+    CurrentStatus(status, sizeof status);
+    SetTrayIcon(status);  // a failure arms the timer again
+}
+
+void OnTrayNotify(LPARAM mouseMessage) {
+    if (mouseMessage != WM_LBUTTONDOWN && mouseMessage != WM_RBUTTONDOWN) return;
+    POINT cursor;
+    GetCursorPos(&cursor);
+    BringWindowToTop(MainWindow);
+    SetForegroundWindow(MainWindow);
+    OpenTrayMenu(cursor.x, cursor.y, 0);
+}
+
+void OnMainWindowRightButton(void) {
+    POINT cursor;
+    GetCursorPos(&cursor);
+    OpenTrayMenu(cursor.x, cursor.y, TPM_CENTERALIGN | TPM_RIGHTBUTTON);
+}
+
+BOOL OnMenuCommand(WORD id) {
+    switch (id) {
+    case IDM_OPEN: ShowWindow(MainWindow, SW_SHOW); return TRUE;
+    case IDM_EXIT: PostMessageA(MainWindow, WM_APPEXIT, 0, 0); return TRUE;
+    case IDM_ABOUT: ShowAboutBox(); return TRUE;
+    case IDM_UNCHECK_CAMLINK: ToggleOption(IDM_UNCHECK_CAMLINK, &UncheckCamLink); return TRUE;
+    case IDM_TRACK_SIZE: ToggleOption(IDM_TRACK_SIZE, &TrackFileSize); return TRUE;
+    case IDM_ALWAYS_ON_TOP:
+        ToggleOption(IDM_ALWAYS_ON_TOP, &AlwaysOnTop);
+        SetWindowPos(MainWindow, AlwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
+void PlaceNearCursor(HWND window) {
+    POINT cursor;
+    GetCursorPos(&cursor);
+    RECT rect, area, taskbar;
+    GetWindowRect(window, &rect);
+    const int w = rect.right - rect.left;
+    const int h = rect.bottom - rect.top;
+    GetWindowRect(GetDesktopWindow(), &area);
+    HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
+    if (tray && GetWindowRect(tray, &taskbar)) {
+        RECT free;
+        if (SubtractRect(&free, &area, &taskbar)) area = free;
+    }
+    int x = cursor.x - w / 2;
+    if (x < area.left)
+        x = area.left;
+    else if (x + w > area.right)
+        x = area.right - w;
+    int y = cursor.y - h / 2;
+    if (y < area.top)
+        y = area.top;
+    else if (y + h > area.bottom)
+        y = area.bottom - h;
+    MoveWindow(window, x, y, w, h, TRUE);
+}

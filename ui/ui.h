@@ -1,0 +1,74 @@
+// The map of the user interface: every entry point one file of ui/ offers the
+// others, grouped by the file that owns it. Everything here runs on the UI
+// thread unless its comment says otherwise.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+
+#include "recorder/ports.h"
+#include "reservations/reservation.h"
+
+// Private messages of MainWindow.
+const UINT WM_APPEXIT = 0x7FFF;     // end the program in order (wParam, lParam 0)
+const UINT WM_TRAYNOTIFY = 0x7FFE;  // the tray icon's mouse messages, in lParam
+const UINT WM_TRAYRETRY = WM_APP + 1;  // an add of the tray icon failed: retry on a timer
+
+// main_window.cpp: MainWindow, its start-up and its exit.
+extern HINSTANCE AppInstance;
+extern const char* AppCommandLine;
+extern HWND MainWindow;          // RecorderThread reads it to reach the window
+extern HWND ReservationListView; // control 1401
+extern HICON AppIcon;
+extern HMENU TrayMenu;
+extern int32_t ListMargins[2];   // list view's right and bottom edges to the client area's
+INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// At most one pending message for MainWindow or its controls; non-zero when
+// one was dispatched. Never waits.
+BOOL PumpOneMessage(void);
+
+// list_view.cpp: the reservation list.
+void InsertListColumns(void);
+// A row at index, its texts from the table on demand; non-zero when inserted.
+BOOL InsertListRow(int32_t index);
+// Plugs the list view into the list-file code (row removal and insertion).
+void AttachListView(void);
+// The text of one cell of record, cut to size; what the list shows.
+void FormatListCell(const Reservation* record, int subItem, char* text, int size);
+// WM_NOTIFY from the list view.
+void OnListViewNotify(const NMHDR* header);
+
+// editor.cpp: the editor at the top of MainWindow.
+extern SYSTEMTIME EditorTime;
+// EnableWindow on the fields a running recording keeps as they are. Called
+// from RecorderThread too: EnableWindow is carried out by the UI thread.
+void EnableEditorFields(BOOL enable);
+void OnAbort(void);
+void OnLogBox(void);
+void OnNamingRadio(WORD id);
+
+// tray.cpp: the tray icon, its menu and the options it switches.
+extern volatile LONG TrayIconAdded;
+// A tip (cut to 63 bytes on a character boundary) adds or updates the icon;
+// null removes it. Also called from RecorderThread (the status line).
+void SetTrayIcon(const char* tip);
+// The shell's notification call; tests put a stand-in here.
+extern BOOL(WINAPI* ShellNotifyIcon)(DWORD message, PNOTIFYICONDATAA data);
+// The message the shell broadcasts when it (re)creates the taskbar.
+extern UINT TaskbarCreatedMessage;
+void RegisterTaskbarCreated(void);
+void OnTaskbarCreated(void);
+void OnTrayRetry(void);
+void OnTrayTimer(void);
+void OnTrayNotify(LPARAM mouseMessage);
+void OnMainWindowRightButton(void);
+// Menu commands 30000-30003, 40001, 40003; non-zero when id was one of them.
+BOOL OnMenuCommand(WORD id);
+// Centres window on the cursor inside the area the taskbar leaves free.
+void PlaceNearCursor(HWND window);
+
+// about_box.cpp
+INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void ShowAboutBox(void);
+
+// ui_port.cpp: the recorder's effects on MainWindow, called on RecorderThread.
+UiPort MainWindowUiPort(void);

@@ -1,0 +1,47 @@
+// The recorder's effects on MainWindow. They run on RecorderThread; each is a
+// window call that the system carries out on the UI thread (a sent message)
+// and waits for, which is why the exit sequence keeps dispatching messages.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "ui/resource_ids.h"
+#include "ui/ui.h"
+
+namespace {
+
+void RefreshRow(void*, int32_t index) { SendMessageA(ReservationListView, LVM_UPDATE, (WPARAM)index, 0); }
+
+void DeselectRow(void*, int32_t index) {
+    LVITEMA state = {};
+    state.stateMask = LVIS_SELECTED;
+    state.state = 0;
+    SendMessageA(ReservationListView, LVM_SETITEMSTATE, (WPARAM)index, (LPARAM)&state);
+}
+
+void EnableAbortButton(void*, BOOL enable) { EnableWindow(GetDlgItem(MainWindow, IDC_ABORT), enable); }
+
+BOOL IsChangeEnabled(void*) { return IsWindowEnabled(GetDlgItem(MainWindow, IDC_CHANGE)); }
+
+void EnableFields(void*, BOOL enable) { EnableEditorFields(enable); }
+
+void SetTitle(void*, const char* text) { SetWindowTextA(MainWindow, text); }
+
+BOOL IsMainWindowVisible(void*) { return IsWindowVisible(MainWindow); }
+
+void SetTrayTip(void*, const char* text) { SetTrayIcon(text); }
+
+}  // namespace
+
+UiPort MainWindowUiPort(void) {
+    UiPort port;
+    port.Context = nullptr;
+    port.RefreshRow = RefreshRow;
+    port.DeselectRow = DeselectRow;
+    port.EnableAbortButton = EnableAbortButton;
+    port.IsChangeEnabled = IsChangeEnabled;
+    port.EnableEditorFields = EnableFields;
+    port.SetTitle = SetTitle;
+    port.IsMainWindowVisible = IsMainWindowVisible;
+    port.SetTrayTip = SetTrayTip;
+    return port;
+}
