@@ -200,9 +200,9 @@ std::vector<std::uint8_t> encode(const Image& image) {
     return out;
 }
 
-// Names the part of the file a byte belongs to, down to the pixels and the
+// Names the region of the file a byte belongs to, down to the pixels and the
 // text line they come from, so that a mismatch can be found in the image.
-std::string part_of(std::size_t offset, const Image& image, const std::string& image_name) {
+std::string region_of(std::size_t offset, const Image& image, const std::string& image_name) {
     auto pixels = [&](std::size_t stride, std::size_t per_byte, std::size_t base, const char* what) {
         std::size_t stored_row = (offset - base) / stride;
         std::size_t first = (offset - base) % stride * per_byte;
@@ -245,7 +245,7 @@ int check(const std::string& image_name, const Image& image, const std::vector<s
     if (count > 0) {
         std::fprintf(stderr, "%s: differs from what %s gives in %zu byte%s; the first is byte %zu (%s): 0x%02X, not 0x%02X\n",
                      icon_name.c_str(), image_name.c_str(), count, count == 1 ? "" : "s", first,
-                     part_of(first, image, image_name).c_str(), static_cast<std::uint8_t>(have[first]), want[first]);
+                     region_of(first, image, image_name).c_str(), static_cast<std::uint8_t>(have[first]), want[first]);
         differs = true;
     }
     if (differs) {

@@ -7,7 +7,7 @@ file(MAKE_DIRECTORY ${WORK})
 
 string(REPEAT "." 32 clear)
 string(REPEAT "${clear}\n" 32 rows)
-set(header "# one header line, so that lines and rows are numbered apart\n")
+set(header "# one header line, so that line and row numbers differ\n")
 
 function(image_with_row row text out)
   set(image "")
