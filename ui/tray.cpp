@@ -74,7 +74,9 @@ void SetTrayIcon(const char* tip) {
         TrayIconWanted = true;
         if (TrayIconAdded) {
             Notify(NIM_MODIFY, tip);
-        } else if (Notify(NIM_ADD, tip)) {
+        } else if (Notify(NIM_ADD, tip) || Notify(NIM_MODIFY, tip)) {
+            // An add is refused for an icon the shell already has (a
+            // "TaskbarCreated" from a taskbar that kept it): then it is there.
             TrayIconAdded = 1;
         } else {
             addFailed = true;

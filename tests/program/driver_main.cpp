@@ -63,10 +63,8 @@ int main(int argc, char** argv) {
         SendTrayClick(main, WM_LBUTTONDOWN);
         return WaitFor([&] { return FindOpenMenu(pid) != nullptr; }, 10000) ? 0 : 1;
     } else if (!strcmp(what, "tips")) {
-        for (auto& tip : TrayTips(main)) printf("%s\n", tip.c_str());
+        for (auto& tip : TrayTips()) printf("%s\n", tip.c_str());
         printf("icons %d\n", TrayIconWindowCount());
-    } else if (!strcmp(what, "menustate") && argc > 3) {
-        printf("%d\n", OpenMenuItemState(FindOpenMenu(pid), (UINT)strtoul(argv[3], nullptr, 10)));
     } else if (!strcmp(what, "title")) printf("%s\n", WindowText(main).c_str());
     else if (!strcmp(what, "cells")) {
         for (auto& row : ListCells(GetDlgItem(main, 1401), 5)) {

@@ -163,7 +163,7 @@ std::vector<std::string> ListColumnTitles(HWND list, int columns) {
     return titles;
 }
 
-std::vector<std::string> TrayTips(HWND owner) {
+std::vector<std::string> TrayTips(void) {
     std::vector<std::string> tips;
     HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
     DWORD shell = 0;
@@ -185,8 +185,6 @@ std::vector<std::string> TrayTips(HWND owner) {
             if (Send(tip, TTM_ENUMTOOLSA, (WPARAM)i, (LPARAM)remote.At(0)) <= 0) continue;
             if (!remote.Read(0, &info, sizeof info) || !remote.Read(sizeof info, text, textSize)) continue;
             text[textSize - 1] = '\0';
-            printf("tool %ld hwnd %p id %lu flags %x text %s\n", (long)i, (void*)info.hwnd, (unsigned long)info.uId, info.uFlags, text);
-            (void)owner;
             tips.push_back(text);
         }
     }
@@ -201,14 +199,6 @@ int TrayIconWindowCount(void) {
              icon = FindWindowExA(tray, icon, "__winex11_tray_icon", nullptr))
             ++count;
     return count;
-}
-
-int OpenMenuItemState(HWND menu, UINT id) {
-    HMENU handle = (HMENU)Send(menu, MN_GETHMENU, 0, 0);
-    if (!handle || handle == (HMENU)-1) return -1;
-    UINT state = GetMenuState(handle, id, MF_BYCOMMAND);
-    printf("menu %p state %x err %lu\n", (void*)handle, state, GetLastError());
-    return state == (UINT)-1 ? -1 : (int)(state & MF_CHECKED);
 }
 
 HWND FindOpenMenu(DWORD processId) { return FindProcessWindow(processId, "#32768"); }

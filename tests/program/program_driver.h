@@ -33,15 +33,11 @@ bool ListRowSelected(HWND list, int row);
 // The column headings, through the list's header control.
 std::vector<std::string> ListColumnTitles(HWND list, int columns);
 
-// The tray icons of owner as the shell shows them: the tip of each (the
-// shell's tooltip tools that belong to owner's icons).
-std::vector<std::string> TrayTips(HWND owner);
+// The tips of the tray icons as the shell shows them (the tools of the
+// shell's tooltip windows), of every program.
+std::vector<std::string> TrayTips(void);
 // The icon windows in Wine's stand-alone tray (one per icon of any program).
 int TrayIconWindowCount(void);
-
-// The check state (MF_CHECKED bit) of menu item id of the open menu; -1
-// when it cannot be read.
-int OpenMenuItemState(HWND menu, UINT id);
 
 // The popup menu that the tray click opened (class "#32768"), or null.
 HWND FindOpenMenu(DWORD processId);

@@ -1,0 +1,78 @@
+// The program records against the capture simulator, found the way a user's
+// installation is found (its App Paths entry), and its list shows how it went.
+#include <gtest/gtest.h>
+
+#include "tests/program/program_fixture.h"
+
+namespace {
+
+class ProgramRecording : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveSimulator()) GTEST_SKIP() << "no simulator in this tree";
+        ASSERT_TRUE(RegisterAppPath(SimulatorPath(3)));
+        config_ = run.Dir.File("sim.ini");
+        WriteSimConfig(config_, {{SimKeyBytesPerSecond, 20000}});
+        UseSimConfig(config_);
+        run.WriteIni(IniText({{"Program", {{"Log", "Yes"}, {"Serial", "Yes"}}}, {"Window", {{"UncheckDVCam", "Yes"}}}}));
+    }
+    void TearDown() override {
+        if (run.Running()) run.Exit(60000);
+        sims_.EndNew();
+        RemoveAppPath();
+        SetEnvironmentVariableA(SimConfigEnvVar, nullptr);
+    }
+    std::string Recording(const char* name) const { return run.Dir.File(name); }
+    std::string Row(int column) { return ListCell(GetDlgItem(run.Main(), 1401), 0, column); }
+    HWND Simulator() {
+        HWND sim = nullptr;
+        WaitFor([&] { return (sim = FindWindowA(CaptureAppClass, nullptr)) != nullptr && IsWindowVisible(sim); }, 30000);
+        return sim;
+    }
+
+    TarvolinRun run;
+    SimulatorsOfTest sims_;
+    std::string config_;
+};
+
+// Started 50 s ago, one minute long: due inside its window at start-up.
+TEST_F(ProgramRecording, DueAtStartIsRecordedAndTheRowShowsTheOutcome) {
+    run.WriteList(Recording("rec.avi") + "|" + ListTimeFromNow(-50) + "|0|1|1|7\r\n");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitInTray());
+    HWND sim = Simulator();
+    ASSERT_NE(nullptr, sim) << "the program did not start the simulator";
+    EXPECT_TRUE(WaitFor([&] { return Row(4) == "一回/録画中"; }, 30000)) << Row(4);
+    // The camera-link box is cleared once CaptureApp has been started.
+    HWND camLink = FindWindowExA(sim, nullptr, "ThunderRT6CheckBox", nullptr);
+    ASSERT_NE(nullptr, camLink);
+    EXPECT_TRUE(WaitFor([&] { return SendMessageA(camLink, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }, 10000));
+
+    EXPECT_TRUE(WaitFor([&] { return Row(4) == "一回/終了"; }, 60000)) << Row(4);
+    EXPECT_TRUE(WaitFor([&] { return TempDir::Exists(Recording("rec_000.avi")); }, 10000));
+    ASSERT_EQ(0, run.Exit());
+    EXPECT_NE(std::string::npos, run.List().find("|0|1|8193|7\r\n")) << run.List();
+    auto log = run.LogTexts();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ("V-Osprin.exe起動", log.front());
+    EXPECT_EQ(Recording("rec_000.avi") + " 録画終了", log.back());
+}
+
+// "終了" while recording: the stop is pressed and reported before the list
+// is saved, so the list keeps the outcome.
+TEST_F(ProgramRecording, ExitDuringARecordingSavesTheListAfterTheWindUp) {
+    run.WriteList(Recording("rec.avi") + "|" + ListTimeFromNow(-5) + "|0|5|1|7\r\n");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitInTray());
+    ASSERT_NE(nullptr, Simulator());
+    ASSERT_TRUE(WaitFor([&] { return Row(4) == "一回/録画中"; }, 30000)) << Row(4);
+    ASSERT_EQ(0, run.Exit());
+    EXPECT_NE(std::string::npos, run.List().find("|0|5|4097|7\r\n")) << run.List();
+    EXPECT_TRUE(TempDir::Exists(Recording("rec_000.avi")));
+    EXPECT_FALSE(TempDir::Exists(Recording("rec_000")));
+    auto log = run.LogTexts();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(0u, log.back().find(Recording("rec_000.avi"))) << log.back();
+}
+
+}  // namespace
