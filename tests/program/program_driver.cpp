@@ -140,6 +140,15 @@ bool ListRowSelected(HWND list, int row) {
     return (Send(list, LVM_GETITEMSTATE, (WPARAM)row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
 }
 
+bool SelectListRow(HWND list, int row, bool selected) {
+    RemoteBuffer remote(list, sizeof(LVITEMA));
+    LVITEMA item = {};
+    item.stateMask = LVIS_SELECTED;
+    item.state = selected ? LVIS_SELECTED : 0;
+    return remote.Ok() && remote.Write(0, &item, sizeof item) &&
+           Send(list, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)remote.At(0)) > 0;
+}
+
 std::vector<std::string> ListColumnTitles(HWND list, int columns) {
     std::vector<std::string> titles;
     HWND header = (HWND)Send(list, LVM_GETHEADER, 0, 0);

@@ -30,6 +30,8 @@ int ListRowCount(HWND list);
 std::string ListCell(HWND list, int row, int column);
 std::vector<std::vector<std::string>> ListCells(HWND list, int columns);
 bool ListRowSelected(HWND list, int row);
+// Sets the selected state of a row (row -1: every row), as a click would.
+bool SelectListRow(HWND list, int row, bool selected);
 // The column headings, through the list's header control.
 std::vector<std::string> ListColumnTitles(HWND list, int columns);
 
