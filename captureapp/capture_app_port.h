@@ -2,8 +2,7 @@
 #pragma once
 #include "recorder/ports.h"
 
-// Every message sent to CaptureApp is bounded (SendToCaptureApp): a hung
-// CaptureApp makes reads come back empty (a status box then reads as a lost
-// device, the camera-link box as unticked, so it is left alone) and a close
-// attempt fail, instead of stalling RecorderThread.
+// Every message sent to CaptureApp is bounded (SendToCaptureApp), and a read
+// that got no answer says so, so a hung CaptureApp stalls RecorderThread for
+// a few seconds at most and is never taken for an empty box or a lost device.
 CaptureAppPort RealCaptureAppPort(void);

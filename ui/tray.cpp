@@ -56,7 +56,10 @@ void ToggleOption(UINT command, std::atomic<int32_t>* option) {
 
 void OpenTrayMenu(int x, int y, UINT flags) {
     HMENU popup = GetSubMenu(TrayMenu, 0);
-    if (popup) TrackPopupMenu(popup, flags, x, y, 0, MainWindow, nullptr);
+    if (!popup) return;
+    TrackPopupMenu(popup, flags, x, y, 0, MainWindow, nullptr);
+    // Lets the menu close properly when it was opened from the tray.
+    PostMessageA(MainWindow, WM_NULL, 0, 0);
 }
 
 }  // namespace

@@ -75,4 +75,24 @@ TEST_F(ProgramRecording, ExitDuringARecordingSavesTheListAfterTheWindUp) {
     EXPECT_EQ(0u, log.back().find(Recording("rec_000.avi"))) << log.back();
 }
 
+// The abort button, enabled while the reservation is due: the recording is
+// stopped, its file gets its full name, and the row says so.
+TEST_F(ProgramRecording, AbortStopsTheRecordingAndTheRowSaysSo) {
+    run.WriteList(Recording("rec.avi") + "|" + ListTimeFromNow(-5) + "|0|5|1|7\r\n");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitInTray());
+    ASSERT_NE(nullptr, Simulator());
+    ASSERT_TRUE(WaitFor([&] { return Row(4) == "一回/録画中"; }, 30000)) << Row(4);
+    HWND abort = GetDlgItem(run.Main(), 1007);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(abort) != FALSE; }, 5000));
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(abort, BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &answer);
+    EXPECT_TRUE(WaitFor([&] { return Row(4) == "一回/中止"; }, 30000)) << Row(4);
+    EXPECT_TRUE(WaitFor([&] { return !IsWindowEnabled(abort); }, 10000)) << "the abort button stayed enabled";
+    EXPECT_TRUE(WaitFor([&] { return TempDir::Exists(Recording("rec_000.avi")); }, 10000));
+    EXPECT_FALSE(TempDir::Exists(Recording("rec_000")));
+    ASSERT_EQ(0, run.Exit());
+    EXPECT_NE(std::string::npos, run.List().find("|0|5|4097|7\r\n")) << run.List();
+}
+
 }  // namespace
