@@ -71,3 +71,30 @@ uint64_t RecordingStart(const Reservation* record) {
 uint64_t RecordingEnd(const Reservation* record) {
     return FileTimeTicks(record->Start) + (uint64_t)record->LengthMinutes * TicksPerMinute;
 }
+
+unsigned MonthLength(unsigned month, unsigned year) {
+    if ((month ^ (month >> 3)) & 1) return 31;
+    if (month != 2) return 30;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return leap ? 29 : 28;
+}
+
+BOOL WeekdaySuitsKind(unsigned weekday, int32_t kind) {
+    switch (kind) {
+    case Disabled:
+    case Once:
+    case Daily: return TRUE;
+    case Monday:
+    case Tuesday:
+    case Wednesday:
+    case Thursday:
+    case Friday:
+    case Saturday: return weekday == (unsigned)(kind - Monday + 1);
+    case Sunday: return weekday == 0;
+    case MondayToThursday: return weekday >= 1 && weekday <= 4;
+    case MondayToFriday: return weekday >= 1 && weekday <= 5;
+    case MondayToSaturday: return weekday >= 1 && weekday <= 6;
+    case Weekend: return weekday == 6 || weekday == 0;
+    default: return FALSE;
+    }
+}

@@ -79,6 +79,14 @@ const char* KindDisplayName(DWORD kindAndResult);
 // Moves Start on by one repeat step of the record's kind; no other field changes.
 void AdvanceOccurrence(Reservation* record);
 
+// The editor's calendar rules. Days in a month: 31 when bit 0 of
+// (month ^ (month >> 3)) is set, 29 or 28 for February, else 30; for any month
+// number, even one out of range.
+unsigned MonthLength(unsigned month, unsigned year);
+// Whether a start on this weekday (0 = Sunday) suits the kind; a kind out of
+// range (no selection) suits no day.
+BOOL WeekdaySuitsKind(unsigned weekday, int32_t kind);
+
 // Bits 23-54 of the local time as a FILETIME (one unit is about 0.84 s).
 DWORD NewReservationId(void);
 

@@ -209,6 +209,11 @@ void CopyRecord(Reservation* to, const Reservation* from) {
     memmove(to, from, sizeof(Reservation));
 }
 
+void SetRecordLength(Reservation* record, WORD minutes) {
+    std::lock_guard<std::mutex> hold(RecordGuard);
+    record->LengthMinutes = minutes;
+}
+
 void ReadRecordState(const Reservation* record, FILETIME* start, DWORD* kindAndResult) {
     std::lock_guard<std::mutex> hold(RecordGuard);
     *start = record->Start;

@@ -64,6 +64,8 @@ int FreeTable(ReservationTable* table);
 
 // Whole-record copy; either side may be a table record.
 void CopyRecord(Reservation* to, const Reservation* from);
+// The one field the editor writes into the record RecorderThread is recording.
+void SetRecordLength(Reservation* record, WORD minutes);
 // The two fields RecorderThread writes, read together.
 void ReadRecordState(const Reservation* record, FILETIME* start, DWORD* kindAndResult);
 // The first record whose Id is id, or -1.

@@ -1,18 +1,276 @@
 // The editor at the top of MainWindow: its working copy of a reservation and
-// the commands beside it.
+// the date as typed, the input checks, and Add, Change, Delete and New, each
+// saved to the list file at once. Also the abort button and the two options
+// that sit beside them.
 #include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
+#include <stdio.h>
+#include <string.h>
 
+#include "platform/text.h"
+#include "recorder/output_naming.h"
 #include "recorder/recorder_state.h"
+#include "reservations/list_file.h"
+#include "reservations/reservation_table.h"
 #include "settings/options.h"
 #include "ui/resource_ids.h"
 #include "ui/ui.h"
 
 SYSTEMTIME EditorTime;
 
-void EnableEditorFields(BOOL enable) {
-    static const int Fields[] = {IDC_BROWSE, IDC_NOW, IDC_YEAR, IDC_MONTH, IDC_DAY,
-                                 IDC_HOUR,   IDC_MINUTE, IDC_LEAD, IDC_KIND};
-    for (int id : Fields) EnableWindow(GetDlgItem(MainWindow, id), enable);
+namespace {
+
+const char AppCaption[] = "Tarvolin";
+const char AddFailedText[] = "予約を追加できません!";
+const char DeleteFailedText[] = "予約を削除できません!";
+const char NameTooLongText[] = "録画ファイル名が長すぎます.\n";
+
+const char NoFileNameText[] = "録画ファイル名が入力されていません.\n";
+const char BadYearText[] = "年の入力が正しくありません.\n";
+const char BadMonthText[] = "月の入力が正しくありません.\n";
+const char BadDayText[] = "日の入力が正しくありません.\n";
+const char BadHourText[] = "時の入力が正しくありません.\n";
+const char BadMinuteText[] = "分の入力が正しくありません.\n";
+const char NoLengthText[] = "録画時間が0分です.\n";
+const char BadWeekdayText[] = "日付と曜日の指定が合っていません.\n";
+
+// Room for every check message at once.
+const size_t CheckMessagesSize = 512;
+
+// The first year a start may have.
+const WORD FirstYear = 2003;
+
+void Tell(const char* text) { MessageBoxA(MainWindow, text, AppCaption, MB_ICONQUESTION); }
+
+// Leading blanks, an optional sign, digits up to the first other byte; the
+// low 16 bits of the result.
+WORD ParseField(const char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    uint32_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) value = value * 10 + (uint32_t)(*text - '0');
+    return (WORD)(negative ? 0u - value : value);
+}
+
+void SetEndTimeText(const char* text) { SetDlgItemTextA(MainWindow, IDC_END_TIME, text); }
+
+void RefreshEndTime(void) {
+    EditorTime.wSecond = 0;
+    EditorTime.wMilliseconds = 0;
+    // While the fields are no date (being typed, or empty after New) the
+    // display stays empty rather than show a date nobody typed.
+    const SYSTEMTIME& t = EditorTime;
+    if (t.wYear < 1601 || t.wMonth < 1 || t.wMonth > 12 || t.wDay < 1 || t.wDay > MonthLength(t.wMonth, t.wYear) ||
+        t.wHour > 23 || t.wMinute > 59) {
+        SetEndTimeText("");
+        return;
+    }
+    FILETIME start;
+    SYSTEMTIME end;
+    if (!SystemTimeToFileTime(&EditorTime, &start)) {
+        SetEndTimeText("");
+        return;
+    }
+    FILETIME sum = TicksFileTime(FileTimeTicks(start) + (uint64_t)EditorRecord.LengthMinutes * TicksPerMinute);
+    if (!FileTimeToSystemTime(&sum, &end)) {
+        SetEndTimeText("");
+        return;
+    }
+    char text[64];
+    snprintf(text, sizeof text, "%4hu年%2hu月%2hu日%2hu時%2hu分", end.wYear, end.wMonth, end.wDay, end.wHour,
+             end.wMinute);
+    SetEndTimeText(text);
+}
+
+void OnFieldEdit(WORD id) {
+    char text[32];
+    GetDlgItemTextA(MainWindow, id, text, sizeof text);
+    WORD value = ParseField(text);
+    switch (id) {
+    case IDC_YEAR: EditorTime.wYear = value; break;
+    case IDC_MONTH: EditorTime.wMonth = value; break;
+    case IDC_DAY: EditorTime.wDay = value; break;
+    case IDC_HOUR: EditorTime.wHour = value; break;
+    case IDC_MINUTE: EditorTime.wMinute = value; break;
+    case IDC_LEAD: EditorRecord.LeadSeconds = value; break;
+    case IDC_LENGTH: EditorRecord.LengthMinutes = value; break;
+    default: return;
+    }
+    if (id != IDC_LEAD) RefreshEndTime();
+}
+
+void OnBrowse(void) {
+    const char* name = PathFileName(EditorRecord.FileName);
+    char folder[MAX_PATH];
+    CopyTextN(folder, sizeof folder, EditorRecord.FileName, (size_t)(name - EditorRecord.FileName));
+    char file[MAX_PATH];
+    CopyText(file, sizeof file, name);
+
+    OPENFILENAMEA dialog;
+    memset(&dialog, 0, sizeof dialog);
+    dialog.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    dialog.hwndOwner = MainWindow;
+    dialog.hInstance = AppInstance;
+    dialog.lpstrFilter = "AVIファイル\0*.avi\0";
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = sizeof file;
+    dialog.lpstrInitialDir = folder;
+    dialog.lpstrTitle = "録画ファイル名入力";
+    dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_PATHMUSTEXIST | OFN_EXPLORER |
+                   OFN_LONGNAMES;
+    dialog.lpstrDefExt = "avi";
+    dialog.lpfnHook = DrivePanelHook;
+    dialog.lpTemplateName = MAKEINTRESOURCEA(IDD_DRIVE_PANEL);
+    if (!GetOpenFileNameA(&dialog)) {
+        // A path longer than the record holds is refused, never cut into
+        // the name of some other file.
+        if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) Tell(NameTooLongText);
+        return;
+    }
+    if (strnlen(file, sizeof file) > sizeof EditorRecord.FileName - 1) {
+        Tell(NameTooLongText);
+        return;
+    }
+    CopyText(EditorRecord.FileName, sizeof EditorRecord.FileName, file);
+    SetDlgItemTextA(MainWindow, IDC_FILE_NAME, EditorRecord.FileName);
+}
+
+void OnNow(void) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    SetDlgItemInt(MainWindow, IDC_YEAR, now.wYear, FALSE);
+    SetDlgItemInt(MainWindow, IDC_MONTH, now.wMonth, FALSE);
+    SetDlgItemInt(MainWindow, IDC_DAY, now.wDay, FALSE);
+    SetDlgItemInt(MainWindow, IDC_HOUR, now.wHour, FALSE);
+    SetDlgItemInt(MainWindow, IDC_MINUTE, now.wMinute, FALSE);
+}
+
+// Add's and Change's checks; non-zero when the editor's reservation may be
+// stored. EditorRecord's Start and kind are set either way.
+BOOL CheckEditor(void) {
+    char messages[CheckMessagesSize];
+    messages[0] = '\0';
+    SYSTEMTIME& t = EditorTime;
+    if (EditorRecord.FileName[0] == '\0') AppendText(messages, sizeof messages, NoFileNameText);
+    bool badYear = t.wYear < FirstYear;
+    if (badYear) AppendText(messages, sizeof messages, BadYearText);
+    if (t.wMonth < 1 || t.wMonth > 12) AppendText(messages, sizeof messages, BadMonthText);
+    if (t.wDay < 1 || t.wDay > MonthLength(t.wMonth, t.wYear)) AppendText(messages, sizeof messages, BadDayText);
+    if (t.wHour > 23) AppendText(messages, sizeof messages, BadHourText);
+    if (t.wMinute > 59) AppendText(messages, sizeof messages, BadMinuteText);
+    if (EditorRecord.LengthMinutes < 1) AppendText(messages, sizeof messages, NoLengthText);
+
+    t.wSecond = 0;
+    t.wMilliseconds = 0;
+    bool converted = SystemTimeToFileTime(&t, &EditorRecord.Start) != FALSE;
+    if (converted) converted = FileTimeToSystemTime(&EditorRecord.Start, &t) != FALSE;
+    // A year the checks let through but no FILETIME holds (after 30827)
+    // must not be stored.
+    if (!converted && !badYear) AppendText(messages, sizeof messages, BadYearText);
+    LRESULT kind = SendDlgItemMessageA(MainWindow, IDC_KIND, CB_GETCURSEL, 0, 0);
+    EditorRecord.KindAndResult = (DWORD)kind;
+    // The weekday of a date that could not be converted is not the typed
+    // date's: check 8 would only add a false message.
+    if (converted && !WeekdaySuitsKind(t.wDayOfWeek, (int32_t)kind))
+        AppendText(messages, sizeof messages, BadWeekdayText);
+    if (messages[0] == '\0') return TRUE;
+    Tell(messages);
+    return FALSE;
+}
+
+void SaveAfterEdit(void) {
+    if (ListFileHandle != INVALID_HANDLE_VALUE && !SaveReservationList()) Tell(ListWriteFailedText);
+}
+
+void SetRowState(int32_t row, UINT state, UINT mask) {
+    LVITEMA item = {};
+    item.stateMask = mask;
+    item.state = state;
+    SendMessageA(ReservationListView, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)&item);
+}
+
+bool RowSelected(int32_t row) {
+    return (SendMessageA(ReservationListView, LVM_GETITEMSTATE, (WPARAM)row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+}
+
+void OnAdd(void) {
+    if (!CheckEditor()) return;
+    EditorRecord.Id = NewReservationId();
+    if (!AppendRecord(&Reservations, &EditorRecord)) {
+        Tell(AddFailedText);
+        return;
+    }
+    int32_t row = Reservations.Count - 1;
+    if (!InsertListRow(row)) {
+        Tell(AddFailedText);
+        RemoveRecord(&Reservations, row, nullptr);
+        return;
+    }
+    SetRowState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    SendMessageA(ReservationListView, LVM_ENSUREVISIBLE, (WPARAM)row, FALSE);
+    SaveAfterEdit();
+}
+
+void OnChange(void) {
+    if (!CheckEditor()) return;
+    int32_t index = EditorIndex;
+    if (index < 0 || index >= Reservations.Count) return;
+    Reservation* records = (Reservation*)LockTable(&Reservations);
+    if (!records) return;
+    if (CurrentRecorderState != Idle && CurrentReservation.Id == EditorRecord.Id) {
+        // RecorderThread works on this very reservation: only its length
+        // changes, and the running recording's end moves with it.
+        SetRecordLength(&records[index], EditorRecord.LengthMinutes);
+        SetRecordLength(&CurrentReservation, EditorRecord.LengthMinutes);
+    } else {
+        CopyRecord(&records[index], &EditorRecord);
+    }
+    UnlockTable(&Reservations);
+    SendMessageA(ReservationListView, LVM_UPDATE, (WPARAM)index, 0);
+    SendMessageA(ReservationListView, LVM_ENSUREVISIBLE, (WPARAM)index, FALSE);
+    SaveAfterEdit();
+}
+
+void OnDelete(void) {
+    Reservation* records = (Reservation*)LockTable(&Reservations);
+    if (!records) return;
+    int32_t deleted = 0;
+    for (int32_t row = Reservations.Count - 1; row >= 0; --row) {
+        if (!RowSelected(row)) continue;
+        FILETIME start;
+        DWORD kindAndResult;
+        ReadRecordState(&records[row], &start, &kindAndResult);
+        // The reservation being recorded stays, whatever is selected.
+        if ((kindAndResult & ResultMask) == Recording) continue;
+        Reservation removed;
+        if (!RemoveRecord(&Reservations, row, &removed)) {
+            Tell(DeleteFailedText);
+            break;
+        }
+        if (!SendMessageA(ReservationListView, LVM_DELETEITEM, (WPARAM)row, 0)) {
+            Tell(DeleteFailedText);
+            InsertRecord(&Reservations, &removed, row);
+            break;
+        }
+        ++deleted;
+    }
+    UnlockTable(&Reservations);
+    if (deleted > 0) SaveAfterEdit();
+}
+
+void OnNew(void) {
+    EditorIndex = -1;
+    EditorTime = SYSTEMTIME{};
+    const Reservation empty = {};
+    CopyRecord(&EditorRecord, &empty);
+    for (int id = IDC_FILE_NAME; id <= IDC_LENGTH; ++id) SetDlgItemTextA(MainWindow, id, "");
+    SendDlgItemMessageA(MainWindow, IDC_KIND, CB_SETCURSEL, Once, 0);
+    EnableEditorFields(TRUE);
+    int32_t rows = (int32_t)SendMessageA(ReservationListView, LVM_GETITEMCOUNT, 0, 0);
+    for (int32_t row = 0; row < rows; ++row)
+        if (RowSelected(row)) SetRowState(row, 0, LVIS_SELECTED);
 }
 
 // RecorderThread sees the request on its next tick, winds the recording up
@@ -24,3 +282,36 @@ void OnLogBox(void) {
 }
 
 void OnNamingRadio(WORD id) { SequenceNaming = id == IDC_SERIAL ? 1 : 0; }
+
+}  // namespace
+
+void EnableEditorFields(BOOL enable) {
+    static const int Fields[] = {IDC_BROWSE, IDC_NOW, IDC_YEAR, IDC_MONTH, IDC_DAY,
+                                 IDC_HOUR,   IDC_MINUTE, IDC_LEAD, IDC_KIND};
+    for (int id : Fields) EnableWindow(GetDlgItem(MainWindow, id), enable);
+}
+
+BOOL OnEditorCommand(WORD id, WORD notification) {
+    switch (id) {
+    case IDC_BROWSE: OnBrowse(); return TRUE;
+    case IDC_NOW: OnNow(); return TRUE;
+    case IDC_ADD: OnAdd(); return TRUE;
+    case IDC_DELETE: OnDelete(); return TRUE;
+    case IDC_CHANGE: OnChange(); return TRUE;
+    case IDC_NEW: OnNew(); return TRUE;
+    case IDC_ABORT: OnAbort(); return TRUE;
+    case IDC_LOG: OnLogBox(); return TRUE;
+    case IDC_SERIAL:
+    case IDC_DATE_TIME: OnNamingRadio(id); return TRUE;
+    case IDC_YEAR:
+    case IDC_MONTH:
+    case IDC_DAY:
+    case IDC_HOUR:
+    case IDC_MINUTE:
+    case IDC_LEAD:
+    case IDC_LENGTH:
+        if (notification == EN_CHANGE) OnFieldEdit(id);
+        return TRUE;
+    default: return FALSE;
+    }
+}

@@ -225,14 +225,7 @@ void RunExitSequence(HWND window) {
 
 void OnCommand(HWND, WPARAM wParam) {
     WORD id = LOWORD(wParam);
-    if (OnMenuCommand(id)) return;
-    switch (id) {
-    case IDC_ABORT: OnAbort(); break;
-    case IDC_LOG: OnLogBox(); break;
-    case IDC_SERIAL:
-    case IDC_DATE_TIME: OnNamingRadio(id); break;
-    default: break;
-    }
+    if (!OnMenuCommand(id)) OnEditorCommand(id, HIWORD(wParam));
 }
 
 }  // namespace

@@ -42,9 +42,14 @@ extern SYSTEMTIME EditorTime;
 // EnableWindow on the fields a running recording keeps as they are. Called
 // from RecorderThread too: EnableWindow is carried out by the UI thread.
 void EnableEditorFields(BOOL enable);
-void OnAbort(void);
-void OnLogBox(void);
-void OnNamingRadio(WORD id);
+// WM_COMMAND from the editor's controls (1001-1007, 1101, 9002, 9003, and
+// 1302-1308 with EN_CHANGE); non-zero when id was one of them.
+BOOL OnEditorCommand(WORD id, WORD notification);
+
+// drive_panel.cpp: the panel under the file chooser.
+UINT_PTR CALLBACK DrivePanelHook(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
+// Decimal with a comma between groups of three digits, at most 26 characters.
+const char* FormatByteCount(uint64_t count, char* text, size_t size);
 
 // tray.cpp: the tray icon, its menu and the options it switches.
 extern volatile LONG TrayIconAdded;

@@ -1,0 +1,214 @@
+// The panel under the file chooser: every fixed drive with its free space,
+// the minutes of DV that fit, the minutes active reservations will record
+// onto it and what remains. Choosing a drive switches the chooser's folder
+// box to it.
+#include <windows.h>
+#include <commctrl.h>
+#include <commdlg.h>
+#include <stdio.h>
+
+#include "captureapp/control_actions.h"
+#include "recorder/recorder_state.h"
+#include "reservations/reservation_table.h"
+#include "ui/resource_ids.h"
+#include "ui/ui.h"
+
+namespace {
+
+struct DriveSpaceEntry {
+    int32_t Fixed;
+    uint32_t Letter;
+    uint64_t FreeBytes;
+    int32_t FreeMinutes;
+    int32_t RemainingMinutes;
+    int32_t ReservedMinutes;
+};
+
+const uint64_t DvBytesPerMinute = 227415142ull;
+const int32_t MinutesUnavailable = (int32_t)0x80000000u;
+const UINT WM_OPENFOLDERLIST = 0x7FFF;
+const int FolderBoxId = 1137;
+const int DriveCount = 26;
+
+DriveSpaceEntry DriveSpaceTable[DriveCount];
+
+typedef BOOL(WINAPI* FreeSpaceQuery)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
+
+// Minutes active reservations will record onto the drive, as the recorder
+// counts them: a disabled one and a Once that already has its outcome add
+// nothing; the one being recorded adds what is left of it.
+int32_t ReservedMinutesOn(const Reservation* records, int32_t count, uint32_t letter) {
+    int64_t minutes = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        Reservation record;
+        CopyRecord(&record, &records[i]);
+        if ((uint32_t)(unsigned char)UpperAscii(record.FileName[0]) != letter) continue;
+        DWORD kind = record.KindAndResult & KindMask;
+        DWORD result = record.KindAndResult & ResultMask;
+        if (kind == Disabled || (kind == Once && result != NoResult)) continue;
+        if (result == Recording) {
+            int32_t seconds = RemainingSeconds;
+            minutes += seconds > 0 ? ((int64_t)seconds + 59) / 60 : 0;
+        } else {
+            minutes += record.LengthMinutes;
+        }
+    }
+    return minutes > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)minutes;
+}
+
+void FillEntry(DriveSpaceEntry* entry, uint32_t letter, FreeSpaceQuery query, const Reservation* records,
+               int32_t count, bool tableUnreadable) {
+    *entry = DriveSpaceEntry{};
+    entry->Letter = letter;
+    char root[4] = {(char)letter, ':', '\\', '\0'};
+    if (GetDriveTypeA(root) == DRIVE_FIXED) {
+        ULARGE_INTEGER available, total, free;
+        if (query && query(root, &available, &total, &free)) {
+            entry->FreeBytes = available.QuadPart;
+            uint64_t minutes = available.QuadPart / DvBytesPerMinute;
+            entry->FreeMinutes = minutes > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)minutes;
+        } else {
+            entry->FreeBytes = ~0ull;
+            entry->FreeMinutes = -1;
+        }
+        entry->Fixed = 1;
+    }
+    entry->ReservedMinutes = tableUnreadable ? MinutesUnavailable : ReservedMinutesOn(records, count, letter);
+    entry->RemainingMinutes = entry->FreeMinutes >= 0 && entry->ReservedMinutes >= 0
+                                  ? entry->FreeMinutes - entry->ReservedMinutes
+                                  : MinutesUnavailable;
+}
+
+// Fixed drives first, the most free space at the top, then the fewest
+// reserved minutes, then the letter.
+bool GoesFirst(const DriveSpaceEntry& a, const DriveSpaceEntry& b) {
+    if (a.Fixed != b.Fixed) return a.Fixed > b.Fixed;
+    if (a.FreeBytes != b.FreeBytes) return a.FreeBytes > b.FreeBytes;
+    if (a.ReservedMinutes != b.ReservedMinutes) return a.ReservedMinutes < b.ReservedMinutes;
+    return a.Letter < b.Letter;
+}
+
+void FillDriveSpaceTable(void) {
+    HMODULE kernel = LoadLibraryA("kernel32.dll");
+    FreeSpaceQuery query = kernel ? (FreeSpaceQuery)(void*)GetProcAddress(kernel, "GetDiskFreeSpaceExA") : nullptr;
+    const Reservation* records = (const Reservation*)LockTable(&Reservations);
+    const int32_t count = records ? (int32_t)Reservations.Count : 0;
+    const bool unreadable = !records && Reservations.Count > 0;
+    for (int i = 0; i < DriveCount; ++i)
+        FillEntry(&DriveSpaceTable[i], 'A' + (uint32_t)i, query, records, count, unreadable);
+    if (kernel) FreeLibrary(kernel);
+    if (records) UnlockTable(&Reservations);
+    for (int i = 0; i < DriveCount - 1; ++i)
+        for (int j = i + 1; j < DriveCount; ++j)
+            if (GoesFirst(DriveSpaceTable[j], DriveSpaceTable[i])) {
+                DriveSpaceEntry swap = DriveSpaceTable[i];
+                DriveSpaceTable[i] = DriveSpaceTable[j];
+                DriveSpaceTable[j] = swap;
+            }
+}
+
+void FillDriveList(HWND panel) {
+    HWND list = GetDlgItem(panel, IDC_DRIVE_LIST);
+    static const struct {
+        int Width;
+        const char* Title;
+    } Columns[] = {{100, "ドライブ"}, {200, "空き"}, {60, "予約"}, {60, "残り"}};
+    for (int i = 0; i < 4; ++i) {
+        LVCOLUMNA column = {};
+        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+        column.fmt = LVCFMT_LEFT;
+        column.cx = Columns[i].Width;
+        column.pszText = (LPSTR)Columns[i].Title;
+        column.iSubItem = i;
+        SendMessageA(list, LVM_INSERTCOLUMNA, i, (LPARAM)&column);
+    }
+    for (int i = 0; i < DriveCount && DriveSpaceTable[i].Fixed; ++i) {
+        LVITEMA item = {};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = LPSTR_TEXTCALLBACKA;
+        SendMessageA(list, LVM_INSERTITEMA, 0, (LPARAM)&item);
+    }
+}
+
+void FormatMinutes(int32_t minutes, char* text, int size) {
+    if (minutes == MinutesUnavailable)
+        snprintf(text, (size_t)size, "------");
+    else
+        snprintf(text, (size_t)size, "%4ld分", (long)minutes);
+}
+
+void OnDriveCell(NMLVDISPINFOA* info) {
+    LVITEMA* item = &info->item;
+    if (!(item->mask & LVIF_TEXT) || !item->pszText || item->cchTextMax <= 0) return;
+    if (item->iItem < 0 || item->iItem >= DriveCount) return;
+    const DriveSpaceEntry& entry = DriveSpaceTable[item->iItem];
+    char bytes[32];
+    switch (item->iSubItem) {
+    case 0: snprintf(item->pszText, (size_t)item->cchTextMax, "%c:", (char)entry.Letter); break;
+    case 1:
+        snprintf(item->pszText, (size_t)item->cchTextMax, "%sバイト / %4ld分",
+                 FormatByteCount(entry.FreeBytes, bytes, sizeof bytes), (long)entry.FreeMinutes);
+        break;
+    case 2: FormatMinutes(entry.ReservedMinutes, item->pszText, item->cchTextMax); break;
+    case 3: FormatMinutes(entry.RemainingMinutes, item->pszText, item->cchTextMax); break;
+    default: item->pszText[0] = '\0'; break;
+    }
+}
+
+// The chooser's folder box is told as a user's choice would tell it, so the
+// chooser itself moves to the drive.
+void OnDriveChosen(HWND panel, const NMLISTVIEW* change) {
+    if (!(change->uNewState & LVIS_SELECTED) || change->iItem < 0 || change->iItem >= DriveCount) return;
+    char text[8];
+    snprintf(text, sizeof text, " (%c:)", (char)DriveSpaceTable[change->iItem].Letter);
+    HWND chooser = GetParent(panel);
+    SelectItemByText(chooser, "combo", nullptr, FolderBoxId, text, SelectNotify);
+    InvalidateRect(chooser, nullptr, FALSE);
+    UpdateWindow(chooser);
+}
+
+void OnPanelNotify(HWND panel, const NMHDR* header) {
+    if (header->hwndFrom == GetDlgItem(panel, IDC_DRIVE_LIST)) {
+        if (header->code == LVN_GETDISPINFOA) OnDriveCell((NMLVDISPINFOA*)header);
+        if (header->code == LVN_ITEMCHANGED) OnDriveChosen(panel, (const NMLISTVIEW*)header);
+    } else if (header->hwndFrom == GetParent(panel) && header->code == (UINT)CDN_INITDONE) {
+        PostMessageA(panel, WM_OPENFOLDERLIST, 0, 0);
+    }
+}
+
+}  // namespace
+
+const char* FormatByteCount(uint64_t count, char* text, size_t size) {
+    const uint64_t billion = 1000000000000000000ull;
+    uint64_t rest = count % billion;
+    char groups[32];
+    snprintf(groups, sizeof groups, "%02lu,%03lu,%03lu,%03lu,%03lu,%03lu,%03lu", (unsigned long)(count / billion),
+             (unsigned long)(rest / 1000000000000000ull), (unsigned long)(rest / 1000000000000ull % 1000),
+             (unsigned long)(rest / 1000000000ull % 1000), (unsigned long)(rest / 1000000ull % 1000),
+             (unsigned long)(rest / 1000ull % 1000), (unsigned long)(rest % 1000));
+    const char* at = groups;
+    while (!(*at >= '1' && *at <= '9') && at[1]) ++at;
+    snprintf(text, size, "%s", at);
+    return text;
+}
+
+UINT_PTR CALLBACK DrivePanelHook(HWND panel, UINT message, WPARAM, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        FillDriveSpaceTable();
+        FillDriveList(panel);
+        return 0;
+    case WM_NOTIFY: OnPanelNotify(panel, (const NMHDR*)lParam); return 0;
+    case WM_OPENFOLDERLIST: {
+        HWND folders = GetDlgItem(GetParent(panel), FolderBoxId);
+        SendMessageA(folders, CB_SHOWDROPDOWN, 1, 0);
+        SendMessageA(folders, CB_SHOWDROPDOWN, 0, 0);
+        return 0;
+    }
+    case WM_ERASEBKGND: return 1;
+    default: return 0;
+    }
+}
