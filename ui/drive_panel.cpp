@@ -15,30 +15,18 @@
 
 namespace {
 
-struct DriveSpaceEntry {
-    int32_t Fixed;
-    uint32_t Letter;
-    uint64_t FreeBytes;
-    int32_t FreeMinutes;
-    int32_t RemainingMinutes;
-    int32_t ReservedMinutes;
-};
-
-const uint64_t DvBytesPerMinute = 227415142ull;
-const int32_t MinutesUnavailable = (int32_t)0x80000000u;
 const UINT WM_OPENFOLDERLIST = 0x7FFF;
 const int FolderBoxId = 1137;
 const int DriveCount = 26;
-
-DriveSpaceEntry DriveSpaceTable[DriveCount];
 
 typedef BOOL(WINAPI* FreeSpaceQuery)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
 
-// Minutes active reservations will record onto the drive, as the recorder
-// counts them: a disabled one and a Once that already has its outcome add
-// nothing; the one being recorded adds what is left of it.
+}  // namespace
+
+DriveSpaceEntry DriveSpaceTable[26];
+
 int32_t ReservedMinutesOn(const Reservation* records, int32_t count, uint32_t letter) {
     int64_t minutes = 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -57,6 +45,8 @@ int32_t ReservedMinutesOn(const Reservation* records, int32_t count, uint32_t le
     }
     return minutes > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)minutes;
 }
+
+namespace {
 
 void FillEntry(DriveSpaceEntry* entry, uint32_t letter, FreeSpaceQuery query, const Reservation* records,
                int32_t count, bool tableUnreadable) {
@@ -81,14 +71,16 @@ void FillEntry(DriveSpaceEntry* entry, uint32_t letter, FreeSpaceQuery query, co
                                   : MinutesUnavailable;
 }
 
-// Fixed drives first, the most free space at the top, then the fewest
-// reserved minutes, then the letter.
-bool GoesFirst(const DriveSpaceEntry& a, const DriveSpaceEntry& b) {
+}  // namespace
+
+bool DriveGoesFirst(const DriveSpaceEntry& a, const DriveSpaceEntry& b) {
     if (a.Fixed != b.Fixed) return a.Fixed > b.Fixed;
     if (a.FreeBytes != b.FreeBytes) return a.FreeBytes > b.FreeBytes;
     if (a.ReservedMinutes != b.ReservedMinutes) return a.ReservedMinutes < b.ReservedMinutes;
     return a.Letter < b.Letter;
 }
+
+namespace {
 
 void FillDriveSpaceTable(void) {
     HMODULE kernel = LoadLibraryA("kernel32.dll");
@@ -102,7 +94,7 @@ void FillDriveSpaceTable(void) {
     if (records) UnlockTable(&Reservations);
     for (int i = 0; i < DriveCount - 1; ++i)
         for (int j = i + 1; j < DriveCount; ++j)
-            if (GoesFirst(DriveSpaceTable[j], DriveSpaceTable[i])) {
+            if (DriveGoesFirst(DriveSpaceTable[j], DriveSpaceTable[i])) {
                 DriveSpaceEntry swap = DriveSpaceTable[i];
                 DriveSpaceTable[i] = DriveSpaceTable[j];
                 DriveSpaceTable[j] = swap;
@@ -144,18 +136,7 @@ void OnDriveCell(NMLVDISPINFOA* info) {
     LVITEMA* item = &info->item;
     if (!(item->mask & LVIF_TEXT) || !item->pszText || item->cchTextMax <= 0) return;
     if (item->iItem < 0 || item->iItem >= DriveCount) return;
-    const DriveSpaceEntry& entry = DriveSpaceTable[item->iItem];
-    char bytes[32];
-    switch (item->iSubItem) {
-    case 0: snprintf(item->pszText, (size_t)item->cchTextMax, "%c:", (char)entry.Letter); break;
-    case 1:
-        snprintf(item->pszText, (size_t)item->cchTextMax, "%sバイト / %4ld分",
-                 FormatByteCount(entry.FreeBytes, bytes, sizeof bytes), (long)entry.FreeMinutes);
-        break;
-    case 2: FormatMinutes(entry.ReservedMinutes, item->pszText, item->cchTextMax); break;
-    case 3: FormatMinutes(entry.RemainingMinutes, item->pszText, item->cchTextMax); break;
-    default: item->pszText[0] = '\0'; break;
-    }
+    FormatDriveCell(&DriveSpaceTable[item->iItem], item->iSubItem, item->pszText, item->cchTextMax);
 }
 
 // The chooser's folder box is told as a user's choice would tell it, so the
@@ -180,6 +161,21 @@ void OnPanelNotify(HWND panel, const NMHDR* header) {
 }
 
 }  // namespace
+
+void FormatDriveCell(const DriveSpaceEntry* entry, int column, char* text, int size) {
+    if (size <= 0) return;
+    char bytes[32];
+    switch (column) {
+    case 0: snprintf(text, (size_t)size, "%c:", (char)entry->Letter); break;
+    case 1:
+        snprintf(text, (size_t)size, "%sバイト / %4ld分", FormatByteCount(entry->FreeBytes, bytes, sizeof bytes),
+                 (long)entry->FreeMinutes);
+        break;
+    case 2: FormatMinutes(entry->ReservedMinutes, text, size); break;
+    case 3: FormatMinutes(entry->RemainingMinutes, text, size); break;
+    default: text[0] = '\0'; break;
+    }
+}
 
 const char* FormatByteCount(uint64_t count, char* text, size_t size) {
     const uint64_t billion = 1000000000000000000ull;

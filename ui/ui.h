@@ -47,7 +47,28 @@ void EnableEditorFields(BOOL enable);
 BOOL OnEditorCommand(WORD id, WORD notification);
 
 // drive_panel.cpp: the panel under the file chooser.
+struct DriveSpaceEntry {
+    int32_t Fixed;
+    uint32_t Letter;
+    uint64_t FreeBytes;        // all bits set: the free-space query is missing or failed
+    int32_t FreeMinutes;       // -1 then
+    int32_t RemainingMinutes;  // or MinutesUnavailable
+    int32_t ReservedMinutes;   // or MinutesUnavailable
+};
+const uint64_t DvBytesPerMinute = 227415142ull;
+const int32_t MinutesUnavailable = (int32_t)0x80000000u;
+// One row per letter, filled afresh each time the panel opens, then sorted.
+extern DriveSpaceEntry DriveSpaceTable[26];
 UINT_PTR CALLBACK DrivePanelHook(HWND panel, UINT message, WPARAM wParam, LPARAM lParam);
+// Minutes active reservations will record onto the drive, as the recorder
+// counts them: a disabled one and a Once that already has its outcome add
+// nothing; the one being recorded adds what is left of it, rounded up.
+int32_t ReservedMinutesOn(const Reservation* records, int32_t count, uint32_t letter);
+// Fixed drives first, the most free space at the top, then the fewest
+// reserved minutes, then the letter.
+bool DriveGoesFirst(const DriveSpaceEntry& a, const DriveSpaceEntry& b);
+// The text of one cell of the drive list.
+void FormatDriveCell(const DriveSpaceEntry* entry, int column, char* text, int size);
 // Decimal with a comma between groups of three digits, at most 26 characters.
 const char* FormatByteCount(uint64_t count, char* text, size_t size);
 

@@ -115,3 +115,37 @@ TEST(NewReservationId, IsTheLocalTimeInUnitsOf2To23Ticks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EditorCalendar, MonthLengthFollowsTheBitRuleForEveryMonthNumber) {
+    const struct {
+        unsigned Month, Year, Days;
+    } cases[] = {
+        {1, 2026, 31}, {2, 2026, 28}, {3, 2026, 31}, {4, 2026, 30}, {5, 2026, 31},  {6, 2026, 30},
+        {7, 2026, 31}, {8, 2026, 31}, {9, 2026, 30}, {10, 2026, 31}, {11, 2026, 30}, {12, 2026, 31},
+        {2, 2008, 29}, {2, 2000, 29}, {2, 2100, 28}, {2, 1900, 28}, {2, 2400, 29},
+        // Out of range, the rule still gives an answer: 0 ^ 0 and 13 ^ 1 are even.
+        {0, 2026, 30}, {13, 2026, 30}, {14, 2026, 31}, {65535, 2026, 30},
+    };
+    for (auto& c : cases) EXPECT_EQ(c.Days, MonthLength(c.Month, c.Year)) << c.Month << "/" << c.Year;
+}
+
+TEST(EditorCalendar, WeekdaysEachKindAllows) {
+    // Allowed days as bits, bit 0 = Sunday.
+    const struct {
+        int32_t Kind;
+        unsigned Days;
+    } cases[] = {
+        {Disabled, 0x7F}, {Once, 0x7F},     {Daily, 0x7F},     {Monday, 0x02},
+        {Tuesday, 0x04},  {Wednesday, 0x08}, {Thursday, 0x10}, {Friday, 0x20},
+        {Saturday, 0x40}, {Sunday, 0x01},   {MondayToThursday, 0x1E}, {MondayToFriday, 0x3E},
+        {MondayToSaturday, 0x7E}, {Weekend, 0x41}, {-1, 0}, {14, 0},
+    };
+    for (auto& c : cases)
+        for (unsigned day = 0; day < 7; ++day)
+            EXPECT_EQ((c.Days >> day) & 1, (unsigned)(WeekdaySuitsKind(day, c.Kind) ? 1 : 0))
+                << "kind " << c.Kind << " day " << day;
+}
+
+}  // namespace
