@@ -149,6 +149,19 @@ bool SelectListRow(HWND list, int row, bool selected) {
            Send(list, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)remote.At(0)) > 0;
 }
 
+bool ClickListHeader(HWND list, int column) {
+    HWND header = (HWND)Send(list, LVM_GETHEADER, 0, 0);
+    RemoteBuffer remote(list, sizeof(RECT));
+    RECT rect = {};
+    if (!header || !remote.Ok() || Send(header, HDM_GETITEMRECT, (WPARAM)column, (LPARAM)remote.At(0)) <= 0 ||
+        !remote.Read(0, &rect, sizeof rect))
+        return false;
+    LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    PostMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(header, WM_LBUTTONUP, 0, at);
+    return true;
+}
+
 std::vector<std::string> ListColumnTitles(HWND list, int columns) {
     std::vector<std::string> titles;
     HWND header = (HWND)Send(list, LVM_GETHEADER, 0, 0);

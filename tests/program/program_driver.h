@@ -32,6 +32,8 @@ std::vector<std::vector<std::string>> ListCells(HWND list, int columns);
 bool ListRowSelected(HWND list, int row);
 // Sets the selected state of a row (row -1: every row), as a click would.
 bool SelectListRow(HWND list, int row, bool selected);
+// A click on a column heading, as the mouse makes it (posted to the header).
+bool ClickListHeader(HWND list, int column);
 // The column headings, through the list's header control.
 std::vector<std::string> ListColumnTitles(HWND list, int columns);
 

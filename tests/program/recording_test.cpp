@@ -95,4 +95,36 @@ TEST_F(ProgramRecording, AbortStopsTheRecordingAndTheRowSaysSo) {
     EXPECT_NE(std::string::npos, run.List().find("|0|5|4097|7\r\n")) << run.List();
 }
 
+// Header clicks while a recording runs: the outcome is written into the
+// reservation wherever the sort has moved it, and the others keep theirs.
+TEST_F(ProgramRecording, SortDuringARecordingKeepsTheOutcomeWithItsReservation) {
+    run.WriteList("C:\\tv\\z.avi|" + ListTime(2031, 1, 1, 0, 0) + "|0|30|1|1\r\n" +
+                  "C:\\tv\\m.avi|" + ListTime(2031, 1, 2, 0, 0) + "|0|30|8194|2\r\n" +
+                  Recording("rec.avi") + "|" + ListTimeFromNow(-45) + "|0|1|1|3\r\n");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitInTray());
+    ASSERT_NE(nullptr, Simulator());
+    HWND list = GetDlgItem(run.Main(), 1401);
+    ASSERT_TRUE(WaitFor([&] { return ListCell(list, 2, 4) == "一回/録画中"; }, 30000));
+    for (int click = 0; click < 3; ++click) {
+        ASSERT_TRUE(ClickListHeader(list, 0));
+        Sleep(200);
+    }
+    // By name descending: the recording (its folder under "C:\\users"), z, m.
+    auto rowOf = [&](const std::string& name) {
+        for (int row = 0; row < ListRowCount(list); ++row)
+            if (ListCell(list, row, 0) == name) return row;
+        return -1;
+    };
+    ASSERT_TRUE(WaitFor([&] { return rowOf("C:\\tv\\z.avi") == 1; }, 5000));
+    const int recorded = rowOf(Recording("rec.avi"));
+    ASSERT_EQ(0, recorded);
+    EXPECT_TRUE(WaitFor([&] { return ListCell(list, recorded, 4) == "一回/終了"; }, 60000))
+        << ListCell(list, recorded, 4);
+    EXPECT_EQ("一回", ListCell(list, rowOf("C:\\tv\\z.avi"), 4));
+    EXPECT_EQ("毎日/終了", ListCell(list, rowOf("C:\\tv\\m.avi"), 4));
+    ASSERT_EQ(0, run.Exit());
+    EXPECT_NE(std::string::npos, run.List().find("|0|1|8193|3\r\n")) << run.List();
+}
+
 }  // namespace
