@@ -123,6 +123,8 @@ BOOL GetRowParam(int32_t row, LPARAM* param) {
     return TRUE;
 }
 
+}  // namespace
+
 // The rows and the table are put in the order of the updated keys together.
 // The list view sorts table indices; the table then follows in one guarded
 // step, so a write-back RecorderThread makes meanwhile is not lost.
@@ -160,8 +162,6 @@ void SortByColumn(int column) {
     UnlockTable(&Reservations);
     free(scratch);
 }
-
-}  // namespace
 
 void InsertListColumns(void) {
     for (int i = 0; i < (int)(sizeof Columns / sizeof Columns[0]); ++i) {

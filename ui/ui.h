@@ -34,6 +34,9 @@ BOOL InsertListRow(int32_t index);
 void AttachListView(void);
 // The text of one cell of record, cut to size; what the list shows.
 void FormatListCell(const Reservation* record, int subItem, char* text, int size);
+// A header click: the rows and the table in the order of the updated keys,
+// the editor's reservation selected, focused and in view under its new row.
+void SortByColumn(int column);
 // WM_NOTIFY from the list view.
 void OnListViewNotify(const NMHDR* header);
 
