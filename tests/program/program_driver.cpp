@@ -223,6 +223,31 @@ int TrayIconWindowCount(void) {
     return count;
 }
 
+// CB_GETLBTEXT is one of the messages the system carries across processes
+// itself, so a buffer of this process is the one to give; Wine carries it
+// as UTF-16 whatever the call, so it is asked for as such.
+std::vector<std::string> ComboItems(HWND combo) {
+    std::vector<std::string> items;
+    LRESULT count = Send(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        WCHAR wide[512] = L"";
+        DWORD_PTR length = 0;
+        if (!SendMessageTimeoutW(combo, CB_GETLBTEXTLEN, (WPARAM)i, 0, SMTO_NORMAL, SendTimeoutMs, &length) ||
+            length >= sizeof wide / sizeof wide[0] ||
+            !SendMessageTimeoutW(combo, CB_GETLBTEXT, (WPARAM)i, (LPARAM)wide, SMTO_NORMAL, SendTimeoutMs, &length)) {
+            items.push_back("<unreadable>");
+            continue;
+        }
+        wide[sizeof wide / sizeof wide[0] - 1] = 0;
+        char text[1024] = "";
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+        items.push_back(text);
+    }
+    return items;
+}
+
+int ComboSelection(HWND combo) { return (int)Send(combo, CB_GETCURSEL, 0, 0); }
+
 HWND FindOpenMenu(DWORD processId) { return FindProcessWindow(processId, "#32768"); }
 
 void SendTrayClick(HWND main, UINT mouseMessage) { PostMessageA(main, WM_TRAYNOTIFY_, 1, (LPARAM)mouseMessage); }

@@ -43,6 +43,10 @@ std::vector<std::string> TrayTips(void);
 // The icon windows in Wine's stand-alone tray (one per icon of any program).
 int TrayIconWindowCount(void);
 
+// The item texts of another process's combo box, and its selected index.
+std::vector<std::string> ComboItems(HWND combo);
+int ComboSelection(HWND combo);
+
 // The popup menu that the tray click opened (class "#32768"), or null.
 HWND FindOpenMenu(DWORD processId);
 

@@ -1,5 +1,6 @@
 // The drive panel's figures and texts, from entries and records made here.
 #include <windows.h>
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -102,6 +103,101 @@ TEST(DrivePanel, OrderPutsFixedDrivesWithTheMostSpaceFirst) {
     EXPECT_FALSE(DriveGoesFirst(sameAsE, fewerReserved));
     // Free bytes compare unsigned: an unknown figure is the largest.
     EXPECT_TRUE(DriveGoesFirst(Entry('Y', ~0ull, 0), big));
+}
+
+}  // namespace
+
+namespace {
+
+// The panel under a stand-in for the file chooser: a window with a folder
+// box (id 1137) whose items name drives the way the chooser names them.
+std::vector<WORD> FolderBoxNotices;
+
+LRESULT CALLBACK ChooserProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && LOWORD(wParam) == 1137) FolderBoxNotices.push_back(HIWORD(wParam));
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class DrivePanelChoice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSA type = {};
+        type.lpfnWndProc = ChooserProc;
+        type.hInstance = GetModuleHandleA(nullptr);
+        type.lpszClassName = "TarvolinTestChooser";
+        RegisterClassA(&type);
+        chooser_ = CreateWindowExA(0, "TarvolinTestChooser", "", WS_POPUP | WS_VISIBLE, 0, 0, 600, 400, nullptr,
+                                   nullptr, type.hInstance, nullptr);
+        folders_ = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_HASSTRINGS, 10,
+                                   10, 300, 200, chooser_, (HMENU)1137, type.hInstance, nullptr);
+        for (const char* item : {"デスクトップ", "ローカル ディスク (C:)", "データ (Z:)", "Zip (Y:)"})
+            SendMessageA(folders_, CB_ADDSTRING, 0, (LPARAM)item);
+        SendMessageA(folders_, CB_SETCURSEL, 0, 0);
+        panel_ = CreateDialogParamA(type.hInstance, MAKEINTRESOURCEA(102), chooser_, (DLGPROC)(void*)DrivePanelHook, 0);
+        ASSERT_NE(nullptr, panel_);
+        list_ = GetDlgItem(panel_, 1402);
+        FolderBoxNotices.clear();
+    }
+    void TearDown() override { DestroyWindow(chooser_); }
+    int RowOf(char letter) {
+        for (int i = 0; i < 26 && DriveSpaceTable[i].Fixed; ++i)
+            if (DriveSpaceTable[i].Letter == (uint32_t)letter) return i;
+        return -1;
+    }
+    void Pump() {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    }
+    HWND chooser_ = nullptr, folders_ = nullptr, panel_ = nullptr, list_ = nullptr;
+};
+
+TEST_F(DrivePanelChoice, ChosenDriveReachesTheFolderBoxAsAUsersChoice) {
+    int row = RowOf('Z');
+    ASSERT_GE(row, 0) << "Wine's Z: is not listed as a fixed drive";
+    LVITEMA item = {};
+    item.stateMask = LVIS_SELECTED;
+    item.state = LVIS_SELECTED;
+    SendMessageA(list_, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)&item);
+    const std::vector<WORD> expected = {CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELENDOK, CBN_SELCHANGE, CBN_CLOSEUP};
+    EXPECT_EQ(expected, FolderBoxNotices);
+    EXPECT_EQ(2, (int)SendMessageA(folders_, CB_GETCURSEL, 0, 0));
+
+    // A drive the box does not name changes nothing.
+    FolderBoxNotices.clear();
+    DriveSpaceTable[row].Letter = 'Q';
+    item.state = 0;
+    SendMessageA(list_, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)&item);
+    item.state = LVIS_SELECTED;
+    SendMessageA(list_, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)&item);
+    EXPECT_TRUE(FolderBoxNotices.empty());
+    EXPECT_EQ(2, (int)SendMessageA(folders_, CB_GETCURSEL, 0, 0));
+}
+
+TEST_F(DrivePanelChoice, ChooserReadyOpensAndClosesTheFolderList) {
+    NMHDR ready = {};
+    ready.hwndFrom = chooser_;
+    ready.code = (UINT)CDN_INITDONE;
+    SendMessageA(panel_, WM_NOTIFY, 0, (LPARAM)&ready);
+    EXPECT_TRUE(FolderBoxNotices.empty()) << "the list opens only once the chooser has shown itself";
+    Pump();
+    ASSERT_GE(FolderBoxNotices.size(), 2u);
+    EXPECT_EQ(CBN_DROPDOWN, FolderBoxNotices.front());
+    EXPECT_EQ(CBN_CLOSEUP, FolderBoxNotices.back());
+    EXPECT_EQ(0, (int)SendMessageA(folders_, CB_GETDROPPEDSTATE, 0, 0));
+}
+
+TEST_F(DrivePanelChoice, OnlyFixedDrivesAreListed) {
+    int rows = (int)SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0);
+    int fixed = 0;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        char root[4] = {letter, ':', '\\', '\0'};
+        fixed += GetDriveTypeA(root) == DRIVE_FIXED;
+    }
+    EXPECT_EQ(fixed, rows);
+    for (int i = 0; i < rows; ++i) EXPECT_EQ(1, DriveSpaceTable[i].Fixed);
+    if (rows < 26) {
+        EXPECT_EQ(0, DriveSpaceTable[rows].Fixed);
+    }
 }
 
 }  // namespace
