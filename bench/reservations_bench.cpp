@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/text.h"
+#include "reservations/list_cells.h"
 #include "reservations/list_file.h"
 #include "reservations/list_view_port.h"
 #include "reservations/ordering.h"
@@ -103,5 +104,37 @@ void SortList(benchmark::State& state) {
     }
 }
 BENCHMARK(SortList)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// One cell as the list asks for it while drawing: the pin, the copy of the
+// record and its text, for each of the five columns in turn.
+void ListCell(benchmark::State& state) {
+    ReservationTable table;
+    Reservation record = {};
+    snprintf(record.FileName, sizeof record.FileName, "D:\\録画\\番組\\ドラマ\\episode_%d.avi", 1234);
+    record.Start = TicksFileTime(0x01DD93FE00000000ull);
+    record.LeadSeconds = 30;
+    record.LengthMinutes = 90;
+    record.KindAndResult = MondayToFriday | Finished;
+    record.Id = 7;
+    for (int i = 0; i < 100; ++i) AppendRecord(&table, &record);
+    const int column = (int)state.range(0);
+    char text[260];
+    int row = 0;
+    for (auto _ : state) {
+        Reservation* records = (Reservation*)LockTable(&table);
+        Reservation copy;
+        CopyRecord(&copy, &records[row]);
+        FormatListCell(&copy, column, text, sizeof text);
+        UnlockTable(&table);
+        benchmark::DoNotOptimize(text);
+        row = (row + 1) % 100;
+    }
+    FreeTable(&table);
+}
+BENCHMARK(ListCell)->DenseRange(0, 4)->Unit(benchmark::kNanosecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/text.h"
 #include "recorder/recorder_state.h"
+#include "reservations/list_cells.h"
 #include "reservations/list_view_port.h"
 #include "reservations/ordering.h"
 #include "reservations/reservation_table.h"
@@ -25,11 +26,6 @@ struct ListColumn {
 const ListColumn Columns[] = {
     {"録画ファイル名", 130}, {"開始", 150}, {"終了", 45}, {"長さ", 45}, {"種別/結果", 80},
 };
-
-const char* const WeekdayNames[7] = {"日", "月", "火", "水", "木", "金", "土"};
-
-// What a cell shows for a time that is no calendar date (a damaged list file).
-const char BadTimeText[] = "日時不正";
 
 BOOL ToCalendar(uint64_t ticks, SYSTEMTIME* fields) {
     FILETIME time = TicksFileTime(ticks);
@@ -187,34 +183,6 @@ BOOL InsertListRow(int32_t index) {
 void AttachListView(void) {
     ListViewPort port = {nullptr, DeleteAllRows, InsertRow};
     SetListViewPort(&port);
-}
-
-void FormatListCell(const Reservation* record, int subItem, char* text, int size) {
-    if (size <= 0) return;
-    text[0] = '\0';
-    SYSTEMTIME fields;
-    switch (subItem) {
-    case 0: CopyText(text, (size_t)size, record->FileName); break;
-    case 1:
-        if (!ToCalendar(FileTimeTicks(record->Start), &fields)) {
-            CopyText(text, (size_t)size, BadTimeText);
-            break;
-        }
-        snprintf(text, (size_t)size, "%04hu-%02hu-%02hu(%s)%02hu:%02hu:-%02hu", fields.wYear, fields.wMonth,
-                 fields.wDay, WeekdayNames[fields.wDayOfWeek % 7], fields.wHour, fields.wMinute,
-                 record->LeadSeconds);
-        break;
-    case 2:
-        if (!ToCalendar(FileTimeTicks(record->Start) + (uint64_t)record->LengthMinutes * TicksPerMinute, &fields)) {
-            CopyText(text, (size_t)size, BadTimeText);
-            break;
-        }
-        snprintf(text, (size_t)size, "%02hu:%02hu", fields.wHour, fields.wMinute);
-        break;
-    case 3: snprintf(text, (size_t)size, "%3hu分", record->LengthMinutes); break;
-    case 4: CopyText(text, (size_t)size, KindDisplayName(record->KindAndResult)); break;
-    default: break;
-    }
 }
 
 void OnListViewNotify(const NMHDR* header) {

@@ -32,8 +32,6 @@ void InsertListColumns(void);
 BOOL InsertListRow(int32_t index);
 // Plugs the list view into the list-file code (row removal and insertion).
 void AttachListView(void);
-// The text of one cell of record, cut to size; what the list shows.
-void FormatListCell(const Reservation* record, int subItem, char* text, int size);
 // A header click: the rows and the table in the order of the updated keys,
 // the editor's reservation selected, focused and in view under its new row.
 void SortByColumn(int column);
