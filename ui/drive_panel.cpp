@@ -103,19 +103,8 @@ void FillDriveSpaceTable(void) {
 
 void FillDriveList(HWND panel) {
     HWND list = GetDlgItem(panel, IDC_DRIVE_LIST);
-    static const struct {
-        int Width;
-        const char* Title;
-    } Columns[] = {{100, "ドライブ"}, {200, "空き"}, {60, "予約"}, {60, "残り"}};
-    for (int i = 0; i < 4; ++i) {
-        LVCOLUMNA column = {};
-        column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
-        column.fmt = LVCFMT_LEFT;
-        column.cx = Columns[i].Width;
-        column.pszText = (LPSTR)Columns[i].Title;
-        column.iSubItem = i;
-        SendMessageA(list, LVM_INSERTCOLUMNA, i, (LPARAM)&column);
-    }
+    static const ReportColumn Columns[] = {{"ドライブ", 100}, {"空き", 200}, {"予約", 60}, {"残り", 60}};
+    InsertReportColumns(list, Columns, 4);
     for (int i = 0; i < DriveCount && DriveSpaceTable[i].Fixed; ++i) {
         LVITEMA item = {};
         item.mask = LVIF_TEXT;

@@ -19,11 +19,7 @@
 
 namespace {
 
-struct ListColumn {
-    const char* Title;
-    int Width;
-};
-const ListColumn Columns[] = {
+const ReportColumn Columns[] = {
     {"録画ファイル名", 130}, {"開始", 150}, {"終了", 45}, {"長さ", 45}, {"種別/結果", 80},
 };
 
@@ -159,16 +155,20 @@ void SortByColumn(int column) {
     free(scratch);
 }
 
-void InsertListColumns(void) {
-    for (int i = 0; i < (int)(sizeof Columns / sizeof Columns[0]); ++i) {
+void InsertReportColumns(HWND list, const ReportColumn* columns, int count) {
+    for (int i = 0; i < count; ++i) {
         LVCOLUMNA column = {};
         column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         column.fmt = LVCFMT_LEFT;
-        column.cx = Columns[i].Width;
-        column.pszText = (LPSTR)Columns[i].Title;
+        column.cx = columns[i].Width;
+        column.pszText = (LPSTR)columns[i].Title;
         column.iSubItem = i;
-        SendMessageA(ReservationListView, LVM_INSERTCOLUMNA, i, (LPARAM)&column);
+        SendMessageA(list, LVM_INSERTCOLUMNA, i, (LPARAM)&column);
     }
+}
+
+void InsertListColumns(void) {
+    InsertReportColumns(ReservationListView, Columns, (int)(sizeof Columns / sizeof Columns[0]));
 }
 
 BOOL InsertListRow(int32_t index) {

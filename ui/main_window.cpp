@@ -91,10 +91,14 @@ void StartRecorderThread(void) {
     ResumeThread(RecorderThreadHandle);
 }
 
-void RestorePlacement(HWND window) {
+void KeepWindowRect(HWND window) {
     RECT rect;
     GetWindowRect(window, &rect);
     WindowRect = ScreenRect{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+void RestorePlacement(HWND window) {
+    KeepWindowRect(window);
     ReadSetting(&SettingsTable[TopRow]);
     ReadSetting(&SettingsTable[LeftRow]);
     ReadSetting(&SettingsTable[RightRow]);
@@ -196,9 +200,7 @@ void SaveSettings(HWND window) {
     WriteSetting(&SettingsTable[UncheckDVCamRow]);
     WriteSetting(&SettingsTable[TrackSizeRow]);
     if (!IsIconic(window) && !IsZoomed(window)) {
-        RECT rect;
-        GetWindowRect(window, &rect);
-        WindowRect = ScreenRect{rect.left, rect.top, rect.right, rect.bottom};
+        KeepWindowRect(window);
         WriteSetting(&SettingsTable[LeftRow]);
         WriteSetting(&SettingsTable[TopRow]);
         WriteSetting(&SettingsTable[RightRow]);

@@ -27,6 +27,12 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
 BOOL PumpOneMessage(void);
 
 // list_view.cpp: the reservation list.
+struct ReportColumn {
+    const char* Title;
+    int Width;  // pixels
+};
+// Left-aligned columns, sub-item number = column number.
+void InsertReportColumns(HWND list, const ReportColumn* columns, int count);
 void InsertListColumns(void);
 // A row at index, its texts from the table on demand; non-zero when inserted.
 BOOL InsertListRow(int32_t index);

@@ -10,6 +10,7 @@
 
 #include "recorder/status_line.h"
 #include "tests/program/program_driver.h"
+#include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win32/live_support.h"
 
@@ -17,35 +18,24 @@
 #define TARVOLIN_EXE ""
 #endif
 
-// A local time as the list file stores it: "high|low" of its FILETIME.
-inline std::string ListTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second = 0) {
-    SYSTEMTIME fields = {};
-    fields.wYear = year;
-    fields.wMonth = month;
-    fields.wDay = day;
-    fields.wHour = hour;
-    fields.wMinute = minute;
-    fields.wSecond = second;
-    FILETIME time;
-    SystemTimeToFileTime(&fields, &time);
+// A FILETIME as the list file stores it: "high|low".
+inline std::string ListFields(FILETIME time) {
     char text[40];
     snprintf(text, sizeof text, "%lX|%lX", (unsigned long)time.dwHighDateTime, (unsigned long)time.dwLowDateTime);
     return text;
 }
+inline std::string ListTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second = 0) {
+    return ListFields(LocalTime(year, month, day, hour, minute, second));
+}
 
-// Now plus seconds, local, as ListTime gives it.
+// Now plus seconds (whole seconds), local.
 inline std::string ListTimeFromNow(int seconds) {
     SYSTEMTIME now;
     GetLocalTime(&now);
+    now.wMilliseconds = 0;
     FILETIME time;
     SystemTimeToFileTime(&now, &time);
-    ULARGE_INTEGER ticks;
-    ticks.LowPart = time.dwLowDateTime;
-    ticks.HighPart = time.dwHighDateTime;
-    ticks.QuadPart = ticks.QuadPart / 10000000ull * 10000000ull + (ULONGLONG)((LONGLONG)seconds * 10000000ll);
-    char text[40];
-    snprintf(text, sizeof text, "%lX|%lX", (unsigned long)ticks.HighPart, (unsigned long)ticks.LowPart);
-    return text;
+    return ListFields(TicksFileTime(FileTimeTicks(time) + (uint64_t)((int64_t)seconds * (int64_t)TicksPerSecond)));
 }
 
 // What can be seen of a file another process holds unshared.
