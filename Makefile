@@ -1,5 +1,8 @@
 # Front door for the two builds. Every target installs what is missing first.
-.PHONY: all setup build native win32 test test-native test-win32 bench clean
+.PHONY: all setup build native win32 test test-native test-win32 bench clean program demo run screenshots
+
+# What the demo, make run and the screenshots need of the win32 build.
+PROGRAM_TARGETS = Tarvolin osprin_v3 tarvolin_driver
 
 all: build
 
@@ -35,3 +38,18 @@ bench: setup
 
 clean:
 	rm -rf build
+
+program: setup
+	cmake --preset win32 >/dev/null
+	cmake --build --preset win32 --target $(PROGRAM_TARGETS)
+
+demo: program
+	./scripts/demo.sh
+
+run:
+	@[ -n "$${DISPLAY:-}" ] || { echo "make run: DISPLAY is not set; Tarvolin needs your display (make demo uses a virtual one)" >&2; exit 1; }
+	@$(MAKE) --no-print-directory program
+	./scripts/run.sh
+
+screenshots: program
+	./scripts/screenshots.sh

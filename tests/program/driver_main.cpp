@@ -1,17 +1,31 @@
 // tarvolin-driver.exe: the program driver on the command line, for the demo
 // and the screenshot script. Texts are printed as code page 932.
 //
-//   tarvolin-driver wait-tray PID SECONDS   MainWindow exists and is hidden
-//   tarvolin-driver open PID | exit PID | about PID | command PID ID
+//   tarvolin-driver start EXE [ARGS...]    starts a program, prints its process id
+//   tarvolin-driver wait-exit PID SECONDS  waits for the process's end, prints its code
+//   tarvolin-driver wait-tray PID SECONDS  MainWindow hidden and its tray tip shown
+//   tarvolin-driver open PID | close PID | exit PID | command PID ID
+//   tarvolin-driver about PID | about-close PID   the About box, opened and waited
+//                                          for; closed by Enter on its OK button
 //   tarvolin-driver menu PID               tray click, waits for the menu
-//   tarvolin-driver title PID | cells PID
+//   tarvolin-driver menu-keys PID KEY...   keys typed into the open menu (up,
+//                                          down, return, escape, or a number)
+//   tarvolin-driver rect PID main|menu|about   "left top width height" on screen
+//   tarvolin-driver title PID | cells PID | tips PID
+//   tarvolin-driver sim COMMAND [TEXT]     a run-time command to the simulator,
+//                                          prints its answer
 //   tarvolin-driver dump PID               every window of the process
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
+#include "recorder/capture_app_controls.h"
+#include "recorder/status_line.h"
 #include "tests/program/program_driver.h"
+#include "tests/win32/live_support.h"
 
 namespace {
 
@@ -35,16 +49,148 @@ BOOL CALLBACK DumpTop(HWND window, LPARAM) {
     return TRUE;
 }
 
+// The program's command line as CreateProcess wants it: every argument
+// quoted, so that paths with spaces survive.
+std::string CommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) line += std::string(i ? " \"" : "\"") + argv[i] + "\"";
+    return line;
+}
+
+// The program gets NUL for its standard handles: under Wine it would
+// otherwise hold on to the caller's output, and a shell reading the printed
+// id would wait for the program's end.
+int Start(int argc, char** argv) {
+    std::string line = CommandLine(argc, argv);
+    HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
+    PROCESS_INFORMATION info = {};
+    BOOL started = CreateProcessA(argv[0], &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info);
+    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+    if (!started) {
+        fprintf(stderr, "cannot start %s (error %lu)\n", argv[0], (unsigned long)GetLastError());
+        return 1;
+    }
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    printf("%lu\n", (unsigned long)info.dwProcessId);
+    return 0;
+}
+
+int WaitExit(DWORD pid, DWORD seconds) {
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+    // Already gone: nothing to wait for, and its code is lost.
+    if (!process) {
+        printf("gone\n");
+        return 0;
+    }
+    DWORD waited = WaitForSingleObject(process, seconds * 1000);
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    if (waited != WAIT_OBJECT_0) {
+        fprintf(stderr, "process %lu still runs after %lu s\n", (unsigned long)pid, (unsigned long)seconds);
+        return 1;
+    }
+    printf("%lu\n", (unsigned long)code);
+    return 0;
+}
+
+// The About box: the process's visible dialog with the version line.
+HWND FindAboutBox(DWORD pid) {
+    for (HWND w = FindWindowExA(nullptr, nullptr, "#32770", nullptr); w; w = FindWindowExA(nullptr, w, "#32770", nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == pid && IsWindowVisible(w) && GetDlgItem(w, 9011)) return w;
+    }
+    return nullptr;
+}
+
+// A tray tip of the program (of any running copy).
+bool HasProgramTip() {
+    for (auto& tip : TrayTips())
+        if (tip.compare(0, strlen(ProgramTitle), ProgramTitle) == 0) return true;
+    return false;
+}
+
+int PrintRect(HWND window) {
+    RECT r;
+    if (!window || !GetWindowRect(window, &r)) return 1;
+    printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+    return 0;
+}
+
+WORD KeyCode(const char* name) {
+    if (!strcmp(name, "up")) return VK_UP;
+    if (!strcmp(name, "down")) return VK_DOWN;
+    if (!strcmp(name, "return")) return VK_RETURN;
+    if (!strcmp(name, "escape")) return VK_ESCAPE;
+    return (WORD)strtoul(name, nullptr, 0);
+}
+
+// Keys into the open menu, typed as a user would (SendInput) when the menu's
+// thread has the keyboard. When another window has it (CaptureApp's, say),
+// typed keys would land there, so they are posted to the menu window instead:
+// the menu's loop reads every keyboard message of its thread. Prints which.
+int MenuKeys(DWORD pid, int count, char** keys) {
+    HWND menu = FindOpenMenu(pid);
+    if (!menu) {
+        fprintf(stderr, "no open menu\n");
+        return 1;
+    }
+    DWORD menuThread = GetWindowThreadProcessId(menu, nullptr);
+    HWND foreground = GetForegroundWindow();
+    const bool typed = foreground && GetWindowThreadProcessId(foreground, nullptr) == menuThread;
+    for (int i = 0; i < count; ++i) {
+        WORD key = KeyCode(keys[i]);
+        if (!key) return 2;
+        if (typed) {
+            INPUT input[2] = {};
+            input[0].type = input[1].type = INPUT_KEYBOARD;
+            input[0].ki.wVk = input[1].ki.wVk = key;
+            input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+            if (SendInput(2, input, sizeof(INPUT)) != 2) return 1;
+        } else {
+            UINT scan = MapVirtualKeyA(key, MAPVK_VK_TO_VSC);
+            PostMessageA(menu, WM_KEYDOWN, key, 1 | (scan << 16));
+            PostMessageA(menu, WM_KEYUP, key, 1 | (scan << 16) | 0xC0000000u);
+        }
+        // One key at a time, as fingers would: the menu moves its highlight
+        // before the next key is read.
+        Sleep(150);
+    }
+    printf("%s\n", typed ? "typed" : "posted");
+    return 0;
+}
+
+int Sim(int command, const char* text) {
+    HWND sim = FindWindowA(CaptureAppClass, nullptr);
+    if (!sim) {
+        fprintf(stderr, "no simulator window\n");
+        return 1;
+    }
+    long answer = SimCommand(sim, command, text ? text : "");
+    printf("%ld\n", answer);
+    return answer < 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const char* what = argv[1];
+    if (!strcmp(what, "start")) return Start(argc - 2, argv + 2);
+    if (!strcmp(what, "sim")) return Sim(atoi(argv[2]), argc > 3 ? argv[3] : nullptr);
     DWORD pid = (DWORD)strtoul(argv[2], nullptr, 10);
     if (!strcmp(what, "dump")) {
         EnumWindows(DumpTop, 0);
         return 0;
     }
+    if (!strcmp(what, "wait-exit")) return WaitExit(pid, argc > 3 ? (DWORD)strtoul(argv[3], nullptr, 10) : 30);
     HWND main = nullptr;
     WaitFor([&] { return (main = FindMainWindow(pid)) != nullptr; }, 30000);
     if (!main) {
@@ -52,16 +198,44 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!strcmp(what, "wait-tray")) {
+        // The tip comes only with the close into the tray; the window alone
+        // is hidden before it is first shown, too.
         DWORD seconds = argc > 3 ? (DWORD)strtoul(argv[3], nullptr, 10) : 30;
-        return WaitFor([&] { return !IsWindowVisible(main); }, seconds * 1000) ? 0 : 1;
+        return WaitFor([&] { return !IsWindowVisible(main) && HasProgramTip(); }, seconds * 1000) ? 0 : 1;
     }
-    if (!strcmp(what, "open")) PostMenuCommand(main, 30000);
-    else if (!strcmp(what, "exit")) PostMenuCommand(main, 30001);
-    else if (!strcmp(what, "about")) PostMenuCommand(main, 40001);
-    else if (!strcmp(what, "command") && argc > 3) PostMenuCommand(main, (WORD)strtoul(argv[3], nullptr, 10));
+    if (!strcmp(what, "open")) {
+        PostMenuCommand(main, 30000);
+        return WaitFor([&] { return IsWindowVisible(main) != FALSE; }, 10000) ? 0 : 1;
+    }
+    if (!strcmp(what, "close")) {
+        // The close box of the title bar: back into the tray.
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        return WaitFor([&] { return !IsWindowVisible(main); }, 10000) ? 0 : 1;
+    }
+    if (!strcmp(what, "about-close")) {
+        // Enter on its OK button, the one way it closes.
+        HWND box = FindAboutBox(pid);
+        if (!box) return 1;
+        HWND ok = GetDlgItem(box, IDOK);
+        PostMessageA(ok, WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageA(ok, WM_KEYUP, VK_RETURN, 0);
+        return WaitFor([&] { return !IsWindow(box); }, 10000) ? 0 : 1;
+    }
+    if (!strcmp(what, "exit")) PostMenuCommand(main, 30001);
+    else if (!strcmp(what, "about")) {
+        PostMenuCommand(main, 40001);
+        return WaitFor([&] { return FindAboutBox(pid) != nullptr; }, 10000) ? 0 : 1;
+    } else if (!strcmp(what, "command") && argc > 3) PostMenuCommand(main, (WORD)strtoul(argv[3], nullptr, 10));
     else if (!strcmp(what, "menu")) {
         SendTrayClick(main, WM_LBUTTONDOWN);
         return WaitFor([&] { return FindOpenMenu(pid) != nullptr; }, 10000) ? 0 : 1;
+    } else if (!strcmp(what, "menu-keys")) return MenuKeys(pid, argc - 3, argv + 3);
+    else if (!strcmp(what, "rect") && argc > 3) {
+        const char* which = argv[3];
+        if (!strcmp(which, "main")) return PrintRect(main);
+        if (!strcmp(which, "menu")) return PrintRect(FindOpenMenu(pid));
+        if (!strcmp(which, "about")) return PrintRect(FindAboutBox(pid));
+        return 2;
     } else if (!strcmp(what, "tips")) {
         for (auto& tip : TrayTips()) printf("%s\n", tip.c_str());
         printf("icons %d\n", TrayIconWindowCount());

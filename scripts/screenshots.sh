@@ -1,0 +1,82 @@
+#!/bin/sh
+# make screenshots: Tarvolin under Wine in a virtual display with a sample
+# list; PNGs of its main window, tray menu and About box in build/screenshots/.
+# Needs the win32 build (Tarvolin and the driver).
+set -eu
+. "$(dirname "$0")/demo-lib.sh"
+
+if [ -z "${TARVOLIN_SCREENSHOTS_XVFB:-}" ]; then
+    # Always a virtual display of its own: the pictures do not depend on the
+    # user's desktop, and nothing shows up on it.
+    export TARVOLIN_SCREENSHOTS_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+for exe in "$win32/Tarvolin.exe" "$driver"; do
+    [ -f "$exe" ] || { echo "screenshots: $exe is missing; run make screenshots (it builds it)" >&2; exit 1; }
+done
+
+out="$root/build/screenshots"
+work="$out/program"
+mkdir -p "$out"
+rm -rf "$work" "$out"/*.png
+mkdir -p "$work"
+
+use_prefix "$out/wineprefix"
+trap stop_wine EXIT
+trap 'exit 130' INT TERM
+start_wine
+
+cp "$win32/Tarvolin.exe" "$work/Tarvolin.exe"
+# Two options on, so that the menu shows its check marks; a window large
+# enough for the whole list.
+printf '[Program]\r\nLog=Yes\r\nSerial=Yes\r\nTrackSize=Yes\r\n[Window]\r\nUncheckDVCam=Yes\r\nLeft=0\r\nTop=0\r\nRight=640\r\nBottom=380\r\n' \
+    >"$work/Tarvolin.ini"
+
+# Every start lies days ahead, so that nothing falls due (nor starts
+# V-Osprin) while the pictures are taken. The outcomes are the ones of an
+# earlier occurrence.
+at() { list_time "$(date -d "$1" +%s)"; }
+list="$work/sample.lst"
+{
+    printf 'D:\\録画\\ニュース.avi|%s|10|30|1|1\n' "$(at '2 days 19:00')"
+    printf 'D:\\録画\\天気予報.avi|%s|0|5|8194|2\n' "$(at '2 days 06:55')"
+    printf 'D:\\録画\\drama.avi|%s|30|54|16395|3\n' "$(at 'next wednesday 21:00')"
+    printf 'D:\\録画\\anime.avi|%s|5|30|32781|4\n' "$(at 'next sunday 08:30')"
+    printf 'D:\\録画\\concert.avi|%s|60|120|4097|5\n' "$(at '5 days 18:30')"
+    printf 'D:\\録画\\深夜映画.avi|%s|0|150|5|6\n' "$(at 'next wednesday 23:40')"
+    printf 'D:\\録画\\old.avi|%s|0|45|0|7\n' "$(at '7 days 12:00')"
+} | to_cp932 >"$list"
+
+pid=$(drv start "$(winpath "$work/Tarvolin.exe")" "$(winpath "$list")")
+case $pid in ''|*[!0-9]*) echo "screenshots: Tarvolin did not start" >&2; exit 1 ;; esac
+drv wait-tray "$pid" 60 || { echo "screenshots: Tarvolin did not settle in the tray" >&2; exit 1; }
+
+# Waits until the window has been drawn, then takes it.
+take() {
+    sleep 1
+    file="$out/$1.png"
+    shift
+    screenshot "$file" "$@"
+    echo "$file"
+}
+
+drv open "$pid"
+# shellcheck disable=SC2046
+take main-window $(drv rect "$pid" main)
+drv close "$pid"
+
+drv menu "$pid"
+# shellcheck disable=SC2046
+take tray-menu $(drv rect "$pid" menu)
+drv menu-keys "$pid" escape >/dev/null
+
+drv about "$pid"
+# shellcheck disable=SC2046
+take about-box $(drv rect "$pid" about)
+drv about-close "$pid"
+
+# "終了" from the tray menu, as in the demo.
+drv menu "$pid"
+drv menu-keys "$pid" up return >/dev/null
+drv wait-exit "$pid" 60 >/dev/null || { echo "screenshots: Tarvolin did not exit" >&2; exit 1; }
