@@ -1,6 +1,7 @@
 #!/bin/sh
 # make screenshots: Tarvolin under Wine in a virtual display with a sample
-# list; PNGs of its main window, tray menu and About box in build/screenshots/.
+# list; PNGs of its main window, the editor with a row loaded, the file chooser
+# with its drive panel, the tray menu and the About box in build/screenshots/.
 # Needs the win32 build (Tarvolin and the driver).
 set -eu
 . "$(dirname "$0")/demo-lib.sh"
@@ -64,6 +65,16 @@ take() {
 drv open "$pid"
 # shellcheck disable=SC2046
 take main-window $(drv rect "$pid" main)
+# A row chosen: its reservation fills the editor above the list.
+drv select "$pid" 2 || { echo "screenshots: the editor did not load the row" >&2; exit 1; }
+# shellcheck disable=SC2046
+take editor $(drv rect "$pid" main)
+# The file chooser with the drive panel under it.
+drv chooser "$pid" || { echo "screenshots: the file chooser did not open" >&2; exit 1; }
+sleep 1
+# shellcheck disable=SC2046
+take file-chooser $(drv rect "$pid" chooser)
+drv chooser-cancel "$pid"
 drv close "$pid"
 
 drv menu "$pid"

@@ -10,7 +10,10 @@
 //   tarvolin-driver menu PID               tray click, waits for the menu
 //   tarvolin-driver menu-keys PID KEY...   keys typed into the open menu (up,
 //                                          down, return, escape, or a number)
-//   tarvolin-driver rect PID main|menu|about   "left top width height" on screen
+//   tarvolin-driver select PID ROW         that row alone selected (the editor loads it)
+//   tarvolin-driver chooser PID | chooser-cancel PID   the file chooser of
+//                                          "参照", opened and waited for; cancelled
+//   tarvolin-driver rect PID main|menu|about|chooser   "left top width height" on screen
 //   tarvolin-driver title PID | cells PID | tips PID
 //   tarvolin-driver sim COMMAND [TEXT]     a run-time command to the simulator,
 //                                          prints its answer
@@ -180,6 +183,8 @@ int Sim(int command, const char* text) {
 
 }  // namespace
 
+HWND FindChooser(DWORD pid) { return FindProcessWindow(pid, "#32770", "録画ファイル名入力"); }
+
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const char* what = argv[1];
@@ -221,6 +226,22 @@ int main(int argc, char** argv) {
         PostMessageA(ok, WM_KEYUP, VK_RETURN, 0);
         return WaitFor([&] { return !IsWindow(box); }, 10000) ? 0 : 1;
     }
+    if (!strcmp(what, "select") && argc > 3) {
+        HWND list = GetDlgItem(main, 1401);
+        int row = atoi(argv[3]);
+        if (!SelectListRow(list, -1, false) || !SelectListRow(list, row, true)) return 1;
+        return WaitFor([&] { return ControlText(main, 1301) == ListCell(list, row, 0); }, 10000) ? 0 : 1;
+    }
+    if (!strcmp(what, "chooser")) {
+        PostMenuCommand(main, 1001);
+        return WaitFor([&] { return FindChooser(pid) != nullptr; }, 10000) ? 0 : 1;
+    }
+    if (!strcmp(what, "chooser-cancel")) {
+        HWND chooser = FindChooser(pid);
+        if (!chooser) return 1;
+        PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+        return WaitFor([&] { return !IsWindow(chooser); }, 10000) ? 0 : 1;
+    }
     if (!strcmp(what, "exit")) PostMenuCommand(main, 30001);
     else if (!strcmp(what, "about")) {
         PostMenuCommand(main, 40001);
@@ -235,6 +256,7 @@ int main(int argc, char** argv) {
         if (!strcmp(which, "main")) return PrintRect(main);
         if (!strcmp(which, "menu")) return PrintRect(FindOpenMenu(pid));
         if (!strcmp(which, "about")) return PrintRect(FindAboutBox(pid));
+        if (!strcmp(which, "chooser")) return PrintRect(FindChooser(pid));
         return 2;
     } else if (!strcmp(what, "tips")) {
         for (auto& tip : TrayTips()) printf("%s\n", tip.c_str());
