@@ -156,10 +156,23 @@ BOOL CheckEditor(void) {
     if (EditorRecord.FileName[0] == '\0') AppendText(messages, sizeof messages, NoFileNameText);
     bool badYear = t.wYear < FirstYear;
     if (badYear) AppendText(messages, sizeof messages, BadYearText);
-    if (t.wMonth < 1 || t.wMonth > 12) AppendText(messages, sizeof messages, BadMonthText);
-    if (t.wDay < 1 || t.wDay > MonthLength(t.wMonth, t.wYear)) AppendText(messages, sizeof messages, BadDayText);
-    if (t.wHour > 23) AppendText(messages, sizeof messages, BadHourText);
-    if (t.wMinute > 59) AppendText(messages, sizeof messages, BadMinuteText);
+    bool badField = false;
+    if (t.wMonth < 1 || t.wMonth > 12) {
+        AppendText(messages, sizeof messages, BadMonthText);
+        badField = true;
+    }
+    if (t.wDay < 1 || t.wDay > MonthLength(t.wMonth, t.wYear)) {
+        AppendText(messages, sizeof messages, BadDayText);
+        badField = true;
+    }
+    if (t.wHour > 23) {
+        AppendText(messages, sizeof messages, BadHourText);
+        badField = true;
+    }
+    if (t.wMinute > 59) {
+        AppendText(messages, sizeof messages, BadMinuteText);
+        badField = true;
+    }
     if (EditorRecord.LengthMinutes < 1) AppendText(messages, sizeof messages, NoLengthText);
 
     t.wSecond = 0;
@@ -167,8 +180,9 @@ BOOL CheckEditor(void) {
     bool converted = SystemTimeToFileTime(&t, &EditorRecord.Start) != FALSE;
     if (converted) converted = FileTimeToSystemTime(&EditorRecord.Start, &t) != FALSE;
     // A year the checks let through but no FILETIME holds (after 30827)
-    // must not be stored.
-    if (!converted && !badYear) AppendText(messages, sizeof messages, BadYearText);
+    // must not be stored. Only then is the year to blame: a bad month, day,
+    // hour or minute fails the conversion too, and has its own message.
+    if (!converted && !badYear && !badField) AppendText(messages, sizeof messages, BadYearText);
     LRESULT kind = SendDlgItemMessageA(MainWindow, IDC_KIND, CB_GETCURSEL, 0, 0);
     EditorRecord.KindAndResult = (DWORD)kind;
     // The weekday of a date that could not be converted is not the typed
@@ -244,16 +258,24 @@ void OnDelete(void) {
         ReadRecordState(&records[row], &start, &kindAndResult);
         // The reservation being recorded stays, whatever is selected.
         if ((kindAndResult & ResultMask) == Recording) continue;
-        Reservation removed;
-        if (!RemoveRecord(&Reservations, row, &removed)) {
-            Tell(DeleteFailedText);
-            break;
-        }
+        // The row goes before its record: its deselection is reported while
+        // it is deleted, and the list may then load the one row left selected
+        // into the editor, which must find that row's record at its index.
         if (!SendMessageA(ReservationListView, LVM_DELETEITEM, (WPARAM)row, 0)) {
             Tell(DeleteFailedText);
-            InsertRecord(&Reservations, &removed, row);
             break;
         }
+        if (!RemoveRecord(&Reservations, row, nullptr)) {
+            Tell(DeleteFailedText);
+            InsertListRow(row);
+            break;
+        }
+        // The loaded record moves up with the rows below the deleted one.
+        int32_t loaded = EditorIndex;
+        if (loaded > row)
+            EditorIndex = loaded - 1;
+        else if (loaded == row)
+            EditorIndex = -1;
         ++deleted;
     }
     UnlockTable(&Reservations);
@@ -261,6 +283,11 @@ void OnDelete(void) {
 }
 
 void OnNew(void) {
+    // The rows are deselected first: going from two selected rows to one
+    // loads that one into the editor, which is emptied after it.
+    int32_t rows = (int32_t)SendMessageA(ReservationListView, LVM_GETITEMCOUNT, 0, 0);
+    for (int32_t row = 0; row < rows; ++row)
+        if (RowSelected(row)) SetRowState(row, 0, LVIS_SELECTED);
     EditorIndex = -1;
     EditorTime = SYSTEMTIME{};
     const Reservation empty = {};
@@ -268,9 +295,6 @@ void OnNew(void) {
     for (int id = IDC_FILE_NAME; id <= IDC_LENGTH; ++id) SetDlgItemTextA(MainWindow, id, "");
     SendDlgItemMessageA(MainWindow, IDC_KIND, CB_SETCURSEL, Once, 0);
     EnableEditorFields(TRUE);
-    int32_t rows = (int32_t)SendMessageA(ReservationListView, LVM_GETITEMCOUNT, 0, 0);
-    for (int32_t row = 0; row < rows; ++row)
-        if (RowSelected(row)) SetRowState(row, 0, LVIS_SELECTED);
 }
 
 // RecorderThread sees the request on its next tick, winds the recording up
