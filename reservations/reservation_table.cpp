@@ -241,6 +241,13 @@ int32_t FindRecordById(ReservationTable* table, DWORD id) {
     return -1;
 }
 
+DWORD UnusedReservationId(ReservationTable* table, DWORD id) {
+    if (!LockTable(table)) return id;
+    for (int32_t tries = table->Count; tries >= 0 && FindRecordById(table, id) >= 0; --tries) ++id;
+    UnlockTable(table);
+    return id;
+}
+
 int SetRecordResult(ReservationTable* table, int32_t index, DWORD id, DWORD result) {
     std::lock_guard<std::mutex> hold(RecordGuard);
     Reservation* record = PinnedRecord(table, index);

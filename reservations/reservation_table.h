@@ -70,6 +70,10 @@ void SetRecordLength(Reservation* record, WORD minutes);
 void ReadRecordState(const Reservation* record, FILETIME* start, DWORD* kindAndResult);
 // The first record whose Id is id, or -1.
 int32_t FindRecordById(ReservationTable* table, DWORD id);
+// id, or the next value after it that no record carries: two Adds within the
+// same stamp unit (under a second) must not share an Id, or one would get
+// the other's outcomes. UI thread, without a pin held.
+DWORD UnusedReservationId(ReservationTable* table, DWORD id);
 // RecorderThread's write-backs. Each acts only when record index still carries
 // id (the UI may have moved records meanwhile) and returns 1 when it did.
 // SetRecordResult replaces the RunResult and keeps the kind.

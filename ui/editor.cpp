@@ -211,7 +211,7 @@ bool RowSelected(int32_t row) {
 
 void OnAdd(void) {
     if (!CheckEditor()) return;
-    EditorRecord.Id = NewReservationId();
+    EditorRecord.Id = UnusedReservationId(&Reservations, NewReservationId());
     if (!AppendRecord(&Reservations, &EditorRecord)) {
         Tell(AddFailedText);
         return;

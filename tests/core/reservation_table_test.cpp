@@ -271,6 +271,15 @@ TEST_F(TableTest, WriteBacksActOnlyOnTheRecordThatStillCarriesTheId) {
     UnlockTable(&table);
 }
 
+TEST_F(TableTest, UnusedIdSkipsTheIdsAlreadyThere) {
+    EXPECT_EQ(7u, UnusedReservationId(&table, 7));  // no table yet
+    Fill(3, 10);                                   // Ids 10, 11, 12
+    EXPECT_EQ(9u, UnusedReservationId(&table, 9));
+    EXPECT_EQ(13u, UnusedReservationId(&table, 10));
+    EXPECT_EQ(13u, UnusedReservationId(&table, 12));
+    EXPECT_EQ(0u, table.LockCount.load()) << "the pin was kept";
+}
+
 TEST_F(TableTest, ReorderRefusesAnOrderOutsideTheTable) {
     Fill(3);
     std::vector<char> scratch(table.ByteSize);

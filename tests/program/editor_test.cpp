@@ -340,9 +340,15 @@ TEST(ProgramEditorIdle, AddSavesAtOnceAndSelectsTheNewRowBesideTheSelection) {
         EXPECT_EQ(c.Loaded, Enabled(main, Change));
         EXPECT_EQ(typed, Boxes(main));
     }
+    // Two Adds within the same moment still give two Ids.
+    const int rows = ListRowCount(listView);
+    ASSERT_TRUE(Click(main, Add));
+    ASSERT_TRUE(Click(main, Add));
+    ASSERT_TRUE(WaitFor([&] { return ListRowCount(listView) == rows + 2; }, 10000));
     ASSERT_EQ(0, e.run.Exit());
     auto lines = Lines(e.run.List());
-    ASSERT_EQ(17u, lines.size());
+    ASSERT_EQ(19u, lines.size());
+    EXPECT_NE(Split(lines[17], '|')[6], Split(lines[18], '|')[6]) << "two reservations share an Id";
     for (size_t i = 0; i < 2; ++i) {
         const AddCase& c = cases[i];
         const std::string& line = lines[15 + i];
