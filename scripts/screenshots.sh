@@ -62,6 +62,10 @@ take() {
     echo "$file"
 }
 
+# The icon in the tray (Wine's own, under a virtual display).
+# shellcheck disable=SC2046
+take tray-icon $(drv rect "$pid" tray)
+
 drv open "$pid"
 # shellcheck disable=SC2046
 take main-window $(drv rect "$pid" main)

@@ -13,7 +13,7 @@
 //   tarvolin-driver select PID ROW         that row alone selected (the editor loads it)
 //   tarvolin-driver chooser PID | chooser-cancel PID   the file chooser of
 //                                          "参照", opened and waited for; cancelled
-//   tarvolin-driver rect PID main|menu|about|chooser   "left top width height" on screen
+//   tarvolin-driver rect PID main|menu|about|chooser|tray   "left top width height" on screen
 //   tarvolin-driver title PID | cells PID | tips PID
 //   tarvolin-driver sim COMMAND [TEXT]     a run-time command to the simulator,
 //                                          prints its answer
@@ -257,6 +257,8 @@ int main(int argc, char** argv) {
         if (!strcmp(which, "menu")) return PrintRect(FindOpenMenu(pid));
         if (!strcmp(which, "about")) return PrintRect(FindAboutBox(pid));
         if (!strcmp(which, "chooser")) return PrintRect(FindChooser(pid));
+        // Wine's own tray, where no desktop shell keeps one.
+        if (!strcmp(which, "tray")) return PrintRect(FindWindowA("__winex11_standalone_tray", nullptr));
         return 2;
     } else if (!strcmp(what, "tips")) {
         for (auto& tip : TrayTips()) printf("%s\n", tip.c_str());
