@@ -104,13 +104,13 @@ explorer_pid() {
     local d
     for d in /proc/[0-9]*; do
         case "$(readlink "$d/cwd" 2>/dev/null)" in "$prefix"/*) ;; *) continue;; esac
-        case "$(tr '\0' ' ' <"$d/cmdline" 2>/dev/null)" in *explorer.exe*) echo "${d#/proc/}"; return;; esac
+        case "$(tr '\0' ' ' 2>/dev/null <"$d/cmdline")" in *explorer.exe*) echo "${d#/proc/}"; return;; esac
     done
 }
 pid_by_command_line() {
     local d
     for d in /proc/[0-9]*; do
-        case "$(tr '\0' ' ' <"$d/cmdline" 2>/dev/null)" in *"$1"*) echo "${d#/proc/}"; return;; esac
+        case "$(tr '\0' ' ' 2>/dev/null <"$d/cmdline")" in *"$1"*) echo "${d#/proc/}"; return;; esac
     done
 }
 # A process's CPU time so far, user + system, in milliseconds.
@@ -231,24 +231,32 @@ for run in $(seq 1 "$IDLE_RUNS"); do
         continue
     fi
     sleep "$IDLE_SETTLE"
-    t0=$(now_s); c0=$(cpu_ms "$tp"); w0=$(cpu_ms "$ws"); e0=$(cpu_ms "$ex")
+    t0=$(now_s); c0=$(cpu_ms "$tp"); w0=$(cpu_ms "$ws"); e0=$(cpu_ms "$ex"); ui0=$(cpu_ms "$tp/task/$tp")
     sleep "$IDLE_SECONDS"
-    t1=$(now_s); c1=$(cpu_ms "$tp"); w1=$(cpu_ms "$ws"); e1=$(cpu_ms "$ex")
+    t1=$(now_s); c1=$(cpu_ms "$tp"); w1=$(cpu_ms "$ws"); e1=$(cpu_ms "$ex"); ui1=$(cpu_ms "$tp/task/$tp")
     rss=$(status_kb "$tp" VmRSS); anon=$(status_kb "$tp" RssAnon); file=$(status_kb "$tp" RssFile)
-    threads=$(for t in /proc/"$tp"/task/*; do printf '%s:%s ' "${t##*/}" "$(cpu_ms "$tp/task/${t##*/}")"; done)
+    threads=$(ls /proc/"$tp"/task | wc -l)
     stats=$(run_probe stats "$pid")
     run_probe exit "$pid" >/dev/null
     echo "idle seconds=$(minus "$t1" "$t0") tarvolin_ms=$(minus "$c1" "$c0") wineserver_ms=$(minus "$w1" "$w0")" \
         "explorer_ms=$(minus "$e1" "$e0") vmrss_kb=$rss rss_anon_kb=$anon rss_file_kb=$file" \
-        "working_set_kb=$(field "$stats" working_set_kb) private_kb=$(field "$stats" private_kb) threads_ms_total=$threads" |
+        "ui_thread_ms=$(minus "$ui1" "$ui0") threads=$threads" \
+        "working_set_kb=$(field "$stats" working_set_kb) private_kb=$(field "$stats" private_kb)" |
         tee -a "$log" >>"$work/idle"
 done
 
 percent() { while read -r l; do echo "$(field "$l" "$1") $(field "$l" seconds)"; done | awk '{ print $1 / $2 / 10 }'; }
+# The other threads: RecorderThread, and whatever Wine runs of its own.
+others_percent() {
+    while read -r l; do echo "$(field "$l" tarvolin_ms) $(field "$l" ui_thread_ms) $(field "$l" seconds)"; done |
+        awk '{ print ($1 - $2) / $3 / 10 }'
+}
 echo "Idle in the tray with 1,000 reservations, ${IDLE_SECONDS} s from ${IDLE_SETTLE} s after start-up ($IDLE_RUNS runs);"
 echo "CPU time (user + system) as % of one core"
 if [ -f "$work/idle" ]; then
     printf '  %-28s %s\n' "Tarvolin.exe" "$(percent tarvolin_ms <"$work/idle" | summary % 3)"
+    printf '  %-28s %s\n' "  of it the UI thread" "$(percent ui_thread_ms <"$work/idle" | summary % 3)"
+    printf '  %-28s %s\n' "  of it the other threads" "$(others_percent <"$work/idle" | summary % 3)"
     printf '  %-28s %s\n' "wineserver" "$(percent wineserver_ms <"$work/idle" | summary % 3)"
     printf '  %-28s %s\n' "explorer.exe (the tray)" "$(percent explorer_ms <"$work/idle" | summary % 3)"
 else
