@@ -1,0 +1,276 @@
+#!/bin/bash
+# The real Tarvolin.exe under Wine, measured from outside: its start-up to the
+# tray with 0, 1,000 and 10,000 reservations (beside the start of a trivial
+# program, Wine's own cost), its CPU time and memory idle in the tray with
+# 1,000 reservations, and where those go (the list view's inserts, the window
+# calls of one idle tick). Every reservation lies years ahead: nothing records
+# and CaptureApp is never started.
+#
+#   bench/program_bench.sh [BUILD_DIR]        (default build/win32, built already)
+#
+# Runs (environment): STARTUP_RUNS=5 IDLE_RUNS=3 IDLE_SECONDS=120 IDLE_SETTLE=5
+# BASELINE_RUNS=3 BASELINE_SECONDS=60 PART_RUNS=3 PART_CALLS=1000 LIST_RUNS=3.
+# Figures are medians with [min - max]; every run's raw line goes to
+# BUILD_DIR/bench-program/raw.log. Wine runs in a prefix of its own
+# (BUILD_DIR/bench-wineprefix) with one persistent wineserver, ended at the end.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=$(cd "${1:-$root/build/win32}" && pwd)
+
+: "${STARTUP_RUNS:=5}" "${IDLE_RUNS:=3}" "${IDLE_SECONDS:=120}" "${IDLE_SETTLE:=5}"
+: "${BASELINE_RUNS:=3}" "${BASELINE_SECONDS:=60}" "${PART_RUNS:=3}" "${PART_CALLS:=1000}" "${LIST_RUNS:=3}"
+
+exe=$build/Tarvolin.exe
+probe=$build/bench/program/tarvolin-probe.exe
+trivial=$build/bench/program/trivial.exe
+for f in "$exe" "$probe" "$trivial"; do
+    [ -f "$f" ] || { echo "program_bench: $f is missing; build the win32 preset first" >&2; exit 2; }
+done
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+# The benchmark's own prefix: the tests' tray icons and processes stay out of
+# its figures, and its wineserver -k ends nothing of theirs.
+prefix=$build/bench-wineprefix
+export WINEPREFIX="$prefix" WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+export WINEDLLOVERRIDES="mscoree,mshtml="
+"$root/scripts/wine-prefix" "$prefix" || exit 1
+
+work=$build/bench-program
+rm -rf "$work"
+mkdir -p "$work/lists"
+log=$work/raw.log
+: >"$log"
+
+holder=""
+stop_wine() {
+    [ -n "$holder" ] && kill "$holder" 2>/dev/null
+    timeout -k 5 30 wineserver -k >/dev/null 2>&1
+    timeout -k 5 30 wineserver -w >/dev/null 2>&1
+}
+trap stop_wine EXIT
+trap 'exit 130' INT TERM
+
+wineserver -p >/dev/null 2>&1
+timeout -k 5 120 wine cmd /c exit </dev/null >/dev/null 2>&1
+# A program that stays keeps explorer.exe (the desktop and the tray) up
+# between the runs: without one, Wine ends it after each run and the next
+# start would start it again.
+wine "$probe" hold 7200 </dev/null >/dev/null 2>&1 &
+holder=$!
+
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+
+# One probe call, bounded; its line is printed and logged. Its output goes
+# through a file: a program it starts may hold whatever it was given.
+run_probe() {
+    local out=$work/probe.out status
+    timeout -k 5 "${PROBE_TIMEOUT:-120}" wine "$probe" "$@" </dev/null >"$out" 2>>"$log"
+    status=$?
+    printf '%s: %s\n' "$*" "$(cat "$out")" >>"$log"
+    cat "$out"
+    return $status
+}
+
+# key=value from a probe line.
+field() { printf '%s\n' "$1" | tr ' ' '\n' | sed -n "s/^$2=//p" | head -n 1; }
+
+# Median [min - max] of the numbers on standard input, with the unit.
+summary() {
+    sort -g | awk -v unit="$1" -v digits="${2:-1}" '
+        { v[n++] = $1 }
+        END {
+            if (n == 0) { print "no runs"; exit }
+            m = n % 2 ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2
+            f = "%." digits "f"
+            printf(f " %s [" f " - " f "] (%d runs)\n", m, unit, v[0], v[n - 1], n)
+        }'
+}
+
+# Linux processes of this prefix: the wineserver (its folder is named after
+# the prefix's device and inode) and the Windows programs (by command line,
+# among those whose folder lies in the prefix or the work tree).
+server_key=$(printf 'server-%x-%x' $(stat -c '%d %i' "$prefix"))
+wineserver_pid() {
+    local d
+    for d in /proc/[0-9]*; do
+        case "$(readlink "$d/cwd" 2>/dev/null)" in */"$server_key") echo "${d#/proc/}"; return;; esac
+    done
+}
+explorer_pid() {
+    local d
+    for d in /proc/[0-9]*; do
+        case "$(readlink "$d/cwd" 2>/dev/null)" in "$prefix"/*) ;; *) continue;; esac
+        case "$(tr '\0' ' ' 2>/dev/null <"$d/cmdline")" in *explorer.exe*) echo "${d#/proc/}"; return;; esac
+    done
+}
+pid_by_command_line() {
+    local d
+    for d in /proc/[0-9]*; do
+        case "$(tr '\0' ' ' 2>/dev/null <"$d/cmdline")" in *"$1"*) echo "${d#/proc/}"; return;; esac
+    done
+}
+# A process's CPU time so far, user + system, in milliseconds.
+clock_tick=$(getconf CLK_TCK)
+cpu_ms() { awk -v t="$clock_tick" '{ sub(/^.*\) /, ""); print ($12 + $13) * 1000 / t }' "/proc/$1/stat"; }
+now_s() { date +%s.%N; }
+minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
+status_kb() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status"; }
+
+# A fresh folder with the program and a list of n reservations.
+run_dir() {
+    local dir=$work/runs/$1
+    mkdir -p "$dir"
+    cp "$exe" "$dir/Tarvolin.exe"
+    cp "$work/lists/$2.lst" "$dir/list.lst"
+    echo "$dir"
+}
+
+for n in 0 1000 10000; do
+    run_probe list "$(winpath "$work/lists/$n.lst")" "$n" >/dev/null || exit 1
+done
+
+echo "Tarvolin.exe under $(wine --version), $(nproc) cores; medians [min - max]"
+echo
+
+# --- Start-up -------------------------------------------------------------
+# The sizes and the yardsticks take turns, so that a slow spell of the
+# machine touches all of them alike. The first round is a warm-up.
+sizes="0 1000 10000"
+for round in $(seq 0 "$STARTUP_RUNS"); do
+    for n in $sizes; do
+        dir=$(run_dir "start-$n-$round" "$n")
+        line=$(run_probe tray "$(winpath "$dir/Tarvolin.exe")" "$(winpath "$dir/list.lst")" exit) || continue
+        [ "$round" -gt 0 ] && echo "$line" >>"$work/startup-$n"
+    done
+    for mode in plain window; do
+        arg=""; [ "$mode" = window ] && arg=window
+        line=$(run_probe spawn "$(winpath "$trivial")" $arg) || continue
+        [ "$round" -gt 0 ] && echo "$line" >>"$work/trivial-$mode"
+    done
+done
+
+echo "Start-up, CreateProcess to main window hidden and its tray icon shown ($STARTUP_RUNS runs each)"
+for n in $sizes; do
+    f=$work/startup-$n
+    [ -f "$f" ] || { printf '  %6s reservations: no run reached the tray\n' "$n"; continue; }
+    printf '  %6s reservations: to tray       %s' "$n" "$(while read -r l; do field "$l" tray_ms; done <"$f" | summary ms 0)"
+    echo
+    printf '  %6s               to main window %s\n' "" "$(while read -r l; do field "$l" window_ms; done <"$f" | summary ms 0)"
+    printf '  %6s               main window to shown (WM_INITDIALOG: the list load) %s\n' "" \
+        "$(while read -r l; do echo "$(field "$l" shown_ms) $(field "$l" window_ms)"; done <"$f" | awk '$1 >= 0 { print $1 - $2 }' | summary ms 0)"
+    printf '  %6s               working set at tray %s\n' "" \
+        "$(while read -r l; do field "$l" working_set_kb; done <"$f" | awk '{ print $1 / 1024 }' | summary MiB 1)"
+done
+printf '  yardstick: trivial.exe, start to exit            %s\n' "$(while read -r l; do field "$l" run_ms; done <"$work/trivial-plain" | summary ms 0)"
+printf '  yardstick: trivial.exe window (one shown window) %s\n' "$(while read -r l; do field "$l" run_ms; done <"$work/trivial-window" | summary ms 0)"
+echo
+
+# --- The list load's inserts in isolation --------------------------------
+echo "10,000 rows into the program's own list view, hidden as during the load ($LIST_RUNS runs each)"
+for mode in plain noredraw itemcount ownerdata; do
+    for run in $(seq 1 "$LIST_RUNS"); do
+        run_probe listview "$(winpath "$exe")" 10000 "$mode" >>"$work/listview-$mode"
+    done
+    label=$mode
+    case $mode in
+        plain) label="as the program inserts them";;
+        noredraw) label="inside WM_SETREDRAW FALSE/TRUE";;
+        itemcount) label="after LVM_SETITEMCOUNT";;
+        ownerdata) label="LVS_OWNERDATA, count only";;
+    esac
+    printf '  %-32s %s\n' "$label" "$(while read -r l; do field "$l" insert_ms; done <"$work/listview-$mode" | summary ms 1)"
+done
+echo
+
+# --- The window calls of one idle tick ------------------------------------
+ws=$(wineserver_pid)
+ex=$(explorer_pid)
+echo "The window calls an idle tick makes, per call ($PART_RUNS runs of $PART_CALLS calls): caller's CPU,"
+echo "wineserver's, explorer.exe's (the tray), wall time"
+for part in find title tray tray-tip; do
+    for run in $(seq 1 "$PART_RUNS"); do
+        run_probe tick "$(winpath "$exe")" "$part" "$PART_CALLS" $ws $ex >>"$work/part-$part"
+    done
+    case $part in
+        find) label="FindWindow (CaptureApp's box)";;
+        title) label="SetWindowText from RecorderThread";;
+        tray) label="tray tip as set (icon+tip+msg)";;
+        tray-tip) label="tray tip alone (NIF_TIP)";;
+    esac
+    f=$work/part-$part
+    printf '  %-34s caller %s\n' "$label" "$(while read -r l; do field "$l" cpu_us_per_call; done <"$f" | summary us 0)"
+    printf '  %-34s server %s\n' "" "$(while read -r l; do field "$l" "pid${ws}_us_per_call"; done <"$f" | summary us 0)"
+    printf '  %-34s tray   %s\n' "" "$(while read -r l; do field "$l" "pid${ex}_us_per_call"; done <"$f" | summary us 0)"
+    printf '  %-34s wall   %s\n' "" "$(while read -r l; do field "$l" wall_us_per_call; done <"$f" | summary us 0)"
+done
+echo
+
+# --- Idle in the tray ----------------------------------------------------
+# The baseline: what the wineserver and explorer.exe spend with no Tarvolin.
+for run in $(seq 1 "$BASELINE_RUNS"); do
+    ws=$(wineserver_pid); ex=$(explorer_pid)
+    t0=$(now_s); w0=$(cpu_ms "$ws"); e0=$(cpu_ms "$ex")
+    sleep "$BASELINE_SECONDS"
+    t1=$(now_s); w1=$(cpu_ms "$ws"); e1=$(cpu_ms "$ex")
+    echo "baseline seconds=$(minus "$t1" "$t0") wineserver_ms=$(minus "$w1" "$w0") explorer_ms=$(minus "$e1" "$e0")" | tee -a "$log" >>"$work/baseline"
+done
+
+for run in $(seq 1 "$IDLE_RUNS"); do
+    dir=$(run_dir "idle-$run" 1000)
+    line=$(run_probe tray "$(winpath "$dir/Tarvolin.exe")" "$(winpath "$dir/list.lst")") || continue
+    pid=$(field "$line" pid)
+    tp=$(pid_by_command_line "$(winpath "$dir/Tarvolin.exe")")
+    ws=$(wineserver_pid); ex=$(explorer_pid)
+    if [ -z "$tp" ] || [ -z "$ws" ] || [ -z "$ex" ]; then
+        echo "idle run $run: processes not found (Tarvolin '$tp', wineserver '$ws', explorer '$ex')" >>"$log"
+        run_probe exit "$pid" >/dev/null
+        continue
+    fi
+    sleep "$IDLE_SETTLE"
+    t0=$(now_s); c0=$(cpu_ms "$tp"); w0=$(cpu_ms "$ws"); e0=$(cpu_ms "$ex"); ui0=$(cpu_ms "$tp/task/$tp")
+    sleep "$IDLE_SECONDS"
+    t1=$(now_s); c1=$(cpu_ms "$tp"); w1=$(cpu_ms "$ws"); e1=$(cpu_ms "$ex"); ui1=$(cpu_ms "$tp/task/$tp")
+    rss=$(status_kb "$tp" VmRSS); anon=$(status_kb "$tp" RssAnon); file=$(status_kb "$tp" RssFile)
+    threads=$(ls /proc/"$tp"/task | wc -l)
+    stats=$(run_probe stats "$pid")
+    run_probe exit "$pid" >/dev/null
+    echo "idle seconds=$(minus "$t1" "$t0") tarvolin_ms=$(minus "$c1" "$c0") wineserver_ms=$(minus "$w1" "$w0")" \
+        "explorer_ms=$(minus "$e1" "$e0") vmrss_kb=$rss rss_anon_kb=$anon rss_file_kb=$file" \
+        "ui_thread_ms=$(minus "$ui1" "$ui0") threads=$threads" \
+        "working_set_kb=$(field "$stats" working_set_kb) private_kb=$(field "$stats" private_kb)" |
+        tee -a "$log" >>"$work/idle"
+done
+
+percent() { while read -r l; do echo "$(field "$l" "$1") $(field "$l" seconds)"; done | awk '{ print $1 / $2 / 10 }'; }
+# The other threads: RecorderThread, and whatever Wine runs of its own.
+others_percent() {
+    while read -r l; do echo "$(field "$l" tarvolin_ms) $(field "$l" ui_thread_ms) $(field "$l" seconds)"; done |
+        awk '{ print ($1 - $2) / $3 / 10 }'
+}
+echo "Idle in the tray with 1,000 reservations, ${IDLE_SECONDS} s from ${IDLE_SETTLE} s after start-up ($IDLE_RUNS runs);"
+echo "CPU time (user + system) as % of one core"
+if [ -f "$work/idle" ]; then
+    printf '  %-28s %s\n' "Tarvolin.exe" "$(percent tarvolin_ms <"$work/idle" | summary % 3)"
+    printf '  %-28s %s\n' "  of it the UI thread" "$(percent ui_thread_ms <"$work/idle" | summary % 3)"
+    printf '  %-28s %s\n' "  of it the other threads" "$(others_percent <"$work/idle" | summary % 3)"
+    printf '  %-28s %s\n' "wineserver" "$(percent wineserver_ms <"$work/idle" | summary % 3)"
+    printf '  %-28s %s\n' "explorer.exe (the tray)" "$(percent explorer_ms <"$work/idle" | summary % 3)"
+else
+    echo "  no idle run succeeded (see $log)"
+fi
+printf '  %-28s %s\n' "wineserver, no Tarvolin" "$(percent wineserver_ms <"$work/baseline" | summary % 3)"
+printf '  %-28s %s\n' "explorer.exe, no Tarvolin" "$(percent explorer_ms <"$work/baseline" | summary % 3)"
+echo
+echo "Memory in the tray with 1,000 reservations, at the end of each idle run"
+if [ -f "$work/idle" ]; then
+    for key in vmrss_kb:"VmRSS" rss_anon_kb:"  of it RssAnon" rss_file_kb:"  of it RssFile" \
+               working_set_kb:"WorkingSetSize" private_kb:"PagefileUsage"; do
+        printf '  %-28s %s\n' "${key#*:}" "$(while read -r l; do field "$l" "${key%%:*}"; done <"$work/idle" | awk '{ print $1 / 1024 }' | summary MiB 1)"
+    done
+fi
+echo
+echo "raw lines: $log"
