@@ -9,7 +9,7 @@
 #   bench/program_bench.sh [BUILD_DIR]        (default build/win32, built already)
 #
 # Runs (environment): STARTUP_RUNS=5 IDLE_RUNS=3 IDLE_SECONDS=120 IDLE_SETTLE=5
-# BASELINE_RUNS=3 BASELINE_SECONDS=60 PART_RUNS=3 PART_CALLS=1000 LIST_RUNS=3.
+# BASELINE_RUNS=3 BASELINE_SECONDS=60 PART_RUNS=3 PART_CALLS=1000 LIST_RUNS=3 EDIT_RUNS=3 EDIT_COUNT=10.
 # Figures are medians with [min - max]; every run's raw line goes to
 # BUILD_DIR/bench-program/raw.log. Wine runs in a prefix of its own
 # (BUILD_DIR/bench-wineprefix) with one persistent wineserver, ended at the end.
@@ -20,6 +20,7 @@ build=$(cd "${1:-$root/build/win32}" && pwd)
 
 : "${STARTUP_RUNS:=5}" "${IDLE_RUNS:=3}" "${IDLE_SECONDS:=120}" "${IDLE_SETTLE:=5}"
 : "${BASELINE_RUNS:=3}" "${BASELINE_SECONDS:=60}" "${PART_RUNS:=3}" "${PART_CALLS:=1000}" "${LIST_RUNS:=3}"
+: "${EDIT_RUNS:=3}" "${EDIT_COUNT:=10}"
 
 exe=$build/Tarvolin.exe
 probe=$build/bench/program/tarvolin-probe.exe
@@ -183,6 +184,18 @@ for mode in plain noredraw itemcount ownerdata; do
         ownerdata) label="LVS_OWNERDATA, count only";;
     esac
     printf '  %-32s %s\n' "$label" "$(while read -r l; do field "$l" insert_ms; done <"$work/listview-$mode" | summary ms 1)"
+done
+echo
+
+# --- Editing a long list --------------------------------------------------
+echo "Editing with 10,000 reservations: one Add, Change and Delete with its save, one header click's sort"
+echo "(medians of $EDIT_COUNT of each, $EDIT_RUNS runs)"
+for run in $(seq 1 "$EDIT_RUNS"); do
+    dir=$(run_dir "edits-$run" 10000)
+    run_probe edits "$(winpath "$dir/Tarvolin.exe")" "$(winpath "$dir/list.lst")" "$EDIT_COUNT" >>"$work/edits" || true
+done
+for key in add_ms:Add change_ms:Change delete_ms:Delete sort_ms:"Sort (header click)"; do
+    printf '  %-28s %s\n' "${key#*:}" "$(while read -r l; do field "$l" "${key%%:*}"; done <"$work/edits" | summary ms 1)"
 done
 echo
 

@@ -70,7 +70,13 @@ void FillKindList(HWND window) {
 }
 
 void LoadList(void) {
-    if (LoadReservationList()) return;
+    // The list view would lay itself out again after every one of thousands
+    // of rows; it is drawn once, when the load is done.
+    SendMessageA(ReservationListView, WM_SETREDRAW, FALSE, 0);
+    int loaded = LoadReservationList();
+    SendMessageA(ReservationListView, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(ReservationListView, nullptr, TRUE);
+    if (loaded) return;
     Warn(ListFileHandle == INVALID_HANDLE_VALUE ? ListOpenFailedText : ListReadFailedText, MB_ICONQUESTION);
 }
 

@@ -31,13 +31,16 @@ std::mutex TrayGuard;
 // failed, or a taskbar the shell made anew, calls for another add.
 bool TrayIconWanted;
 
-BOOL Notify(DWORD message, const char* tip) {
+// The tip the shell shows now, while the icon is there.
+char ShownTip[64];
+
+BOOL Notify(DWORD message, const char* tip, UINT flags = NIF_MESSAGE | NIF_ICON | NIF_TIP) {
     NOTIFYICONDATAA data;
     memset(&data, 0, sizeof data);
     data.cbSize = TrayIconDataSize;
     data.hWnd = MainWindow;
     data.uID = TrayIconId;
-    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uFlags = flags;
     data.uCallbackMessage = WM_TRAYNOTIFY;
     data.hIcon = AppIcon;
     // 63 bytes at most, never half a double-byte character.
@@ -71,16 +74,23 @@ void SetTrayIcon(const char* tip) {
         if (!tip) {
             TrayIconWanted = false;
             TrayIconAdded = 0;
+            ShownTip[0] = '\0';
             Notify(NIM_DELETE, "");
             return;
         }
         TrayIconWanted = true;
+        char cut[sizeof ShownTip];
+        CopyText(cut, sizeof cut, tip);
         if (TrayIconAdded) {
-            Notify(NIM_MODIFY, tip);
-        } else if (Notify(NIM_ADD, tip) || Notify(NIM_MODIFY, tip)) {
+            // The status line is rewritten every tick but changes once a
+            // second; the shell redraws on every update, so only a new tip
+            // is sent, and without the icon it already has.
+            if (strcmp(cut, ShownTip) != 0 && Notify(NIM_MODIFY, cut, NIF_TIP)) CopyText(ShownTip, sizeof ShownTip, cut);
+        } else if (Notify(NIM_ADD, cut) || Notify(NIM_MODIFY, cut)) {
             // An add is refused for an icon the shell already has (a
             // "TaskbarCreated" from a taskbar that kept it): then it is there.
             TrayIconAdded = 1;
+            CopyText(ShownTip, sizeof ShownTip, cut);
         } else {
             addFailed = true;
         }

@@ -4,6 +4,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <string.h>
+
+#include "platform/text.h"
+#include "recorder/status_line.h"
 #include "ui/resource_ids.h"
 #include "ui/ui.h"
 
@@ -24,7 +28,15 @@ BOOL IsChangeEnabled(void*) { return IsWindowEnabled(GetDlgItem(MainWindow, IDC_
 
 void EnableFields(void*, BOOL enable) { EnableEditorFields(enable); }
 
-void SetTitle(void*, const char* text) { SetWindowTextA(MainWindow, text); }
+// Only RecorderThread sets the title. The status line is rewritten every
+// tick but changes once a second; each title set wakes the UI thread.
+char ShownTitle[StatusTextSize];
+
+void SetTitle(void*, const char* text) {
+    if (strcmp(text, ShownTitle) == 0) return;
+    SetWindowTextA(MainWindow, text);
+    CopyText(ShownTitle, sizeof ShownTitle, text);
+}
 
 BOOL IsMainWindowVisible(void*) { return IsWindowVisible(MainWindow); }
 

@@ -19,6 +19,10 @@
 //                                         (PART: find, title, tray, tray-tip), with the CPU
 //                                         time the Linux processes (wineserver, explorer.exe)
 //                                         spent meanwhile
+//   tarvolin-probe edits EXE LIST COUNT   starts EXE on LIST, opens it and times COUNT each
+//                                         of Add, Change, Delete (each with its save) and a
+//                                         header click's sort, as the editor's buttons and the
+//                                         header are pressed; then ends it from the menu
 //   tarvolin-probe hold SECONDS           stays, idle, for SECONDS
 #include <windows.h>
 #include <commctrl.h>
@@ -28,7 +32,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "recorder/capture_app_controls.h"
 #include "recorder/status_line.h"
@@ -461,6 +467,73 @@ int Tick(const char* exe, const char* part, long count, int pidCount, char** pid
     return 0;
 }
 
+// A button of the editor pressed; the send returns once its handler, the
+// save included, is done.
+double TimeButton(HWND main, int id) {
+    const double start = Now();
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(main, id), SMTO_NORMAL,
+                        60000, &answer);
+    return Now() - start;
+}
+
+// A click on the first column's heading, sent: the header reports it to the
+// list, the list to the window, and the sort runs inside the button-up.
+double TimeHeaderClick(HWND list) {
+    HWND header = (HWND)SendMessageA(list, LVM_GETHEADER, 0, 0);
+    LPARAM at = MAKELPARAM(10, 5);
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(header, WM_LBUTTONDOWN, MK_LBUTTON, at, SMTO_NORMAL, 60000, &answer);
+    const double start = Now();
+    SendMessageTimeoutA(header, WM_LBUTTONUP, 0, at, SMTO_NORMAL, 60000, &answer);
+    return Now() - start;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return -1;
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+int Edits(const char* exe, const char* listPath, long count) {
+    std::string commandLine = std::string("\"") + exe + "\" \"" + listPath + "\"";
+    PROCESS_INFORMATION info = {};
+    if (!StartProcess(exe, commandLine, &info)) return 1;
+    CloseHandle(info.hThread);
+    HWND main = nullptr;
+    if (!WaitFor([&] { return (main = FindMainWindow(info.dwProcessId)) != nullptr; }, 60000) ||
+        !WaitFor([&] { return !IsWindowVisible(main) && ProgramTipShown(); }, 120000)) {
+        TerminateProcess(info.hProcess, 1);
+        return 1;
+    }
+    PostMessageA(main, WM_COMMAND, IDM_OPEN, 0);
+    WaitFor([&] { return IsWindowVisible(main) != FALSE; }, 10000);
+    HWND list = GetDlgItem(main, IDC_RESERVATION_LIST);
+    std::vector<double> adds, changes, deletes, sorts;
+    for (long i = 0; i < count; ++i) {
+        // Row 0 alone loaded, then added again as a new reservation.
+        SelectListRow(list, -1, false);
+        SelectListRow(list, 0, true);
+        adds.push_back(TimeButton(main, IDC_ADD));
+        // A row in the middle loaded and written back.
+        SelectListRow(list, -1, false);
+        SelectListRow(list, ListRowCount(list) / 2, true);
+        changes.push_back(TimeButton(main, IDC_CHANGE));
+        // The last row deleted.
+        SelectListRow(list, -1, false);
+        SelectListRow(list, ListRowCount(list) - 1, true);
+        deletes.push_back(TimeButton(main, IDC_DELETE));
+        sorts.push_back(TimeHeaderClick(list));
+    }
+    printf("rows=%d add_ms=%.2f change_ms=%.2f delete_ms=%.2f sort_ms=%.2f\n", ListRowCount(list), Median(adds),
+           Median(changes), Median(deletes), Median(sorts));
+    PostMessageA(main, WM_COMMAND, ExitCommand, 0);
+    if (WaitForSingleObject(info.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 1);
+    CloseHandle(info.hProcess);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -480,6 +553,7 @@ int main(int argc, char** argv) {
         Sleep((DWORD)strtoul(argv[2], nullptr, 10) * 1000);
         return 0;
     }
+    if (!strcmp(what, "edits") && argc == 5) return Edits(argv[2], argv[3], strtol(argv[4], nullptr, 10));
     if (!strcmp(what, "listview") && argc == 5) return ListViewInsert(argv[2], strtol(argv[3], nullptr, 10), argv[4]);
     fprintf(stderr, "usage: tarvolin-probe list PATH COUNT | tray EXE LIST [exit] | spawn EXE [ARGS...] |"
                     " stats PID | exit PID | listview EXE COUNT MODE |"

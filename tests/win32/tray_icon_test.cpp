@@ -57,12 +57,17 @@ protected:
     HWND window_ = nullptr;
 };
 
-TEST_F(TrayIcon, FirstTipAddsTheIconLaterOnesUpdateItNoneRemovesIt) {
+// The first tip adds the icon, a new tip updates it (the tip alone: the
+// shell keeps the icon), the same tip again asks nothing of the shell, and
+// none removes the icon.
+TEST_F(TrayIcon, FirstTipAddsTheIconNewOnesUpdateItNoneRemovesIt) {
     SetTrayIcon("one");
+    SetTrayIcon("two");
     SetTrayIcon("two");
     SetTrayIcon(nullptr);
     ASSERT_EQ(3u, Calls.size());
     const DWORD messages[] = {NIM_ADD, NIM_MODIFY, NIM_DELETE};
+    const UINT flags[] = {NIF_MESSAGE | NIF_ICON | NIF_TIP, NIF_TIP, NIF_MESSAGE | NIF_ICON | NIF_TIP};
     const char* tips[] = {"one", "two", ""};
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -70,11 +75,16 @@ TEST_F(TrayIcon, FirstTipAddsTheIconLaterOnesUpdateItNoneRemovesIt) {
         EXPECT_EQ(88u, Calls[i].Size);
         EXPECT_EQ(window_, Calls[i].Window);
         EXPECT_EQ(1u, Calls[i].Id);
-        EXPECT_EQ((UINT)(NIF_MESSAGE | NIF_ICON | NIF_TIP), Calls[i].Flags);
+        EXPECT_EQ(flags[i], Calls[i].Flags);
         EXPECT_EQ(0x7FFEu, Calls[i].Callback);
         EXPECT_EQ(tips[i], Calls[i].Tip);
     }
     EXPECT_EQ(0, TrayIconAdded);
+    // After a removal the same tip is a first one again.
+    Calls.clear();
+    SetTrayIcon("two");
+    ASSERT_EQ(1u, Calls.size());
+    EXPECT_EQ((DWORD)NIM_ADD, Calls[0].Message);
 }
 
 TEST_F(TrayIcon, TipKeepsSixtyThreeBytesAndNoHalfCharacter) {
