@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "captureapp/control_actions.h"
 #include "recorder/recorder_state.h"
@@ -140,6 +141,38 @@ void OnDriveChosen(HWND panel, const NMLISTVIEW* change) {
     UpdateWindow(chooser);
 }
 
+// The chooser's own procedure, while the panel guards its OK.
+WNDPROC ChooserProc;
+
+// A path longer than a reservation holds is refused before the chooser
+// takes it: it could only come back cut (and Wine's chooser does not survive
+// building a path that long).
+LRESULT CALLBACK ChooserGuard(HWND chooser, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        char typed[1024] = "";
+        HWND name = GetDlgItem(chooser, 0x480);  // the file-name box (edt1)
+        if (!name) name = GetDlgItem(chooser, 0x47C);  // or its combo box (cmb13)
+        if (name) GetWindowTextA(name, typed, sizeof typed);
+        size_t length = strnlen(typed, sizeof typed);
+        bool absolute = (length >= 2 && typed[1] == ':') || typed[0] == '\\';
+        if (!absolute && length > 0) {
+            char folder[MAX_PATH * 2] = "";
+            SendMessageA(chooser, CDM_GETFOLDERPATH, sizeof folder, (LPARAM)folder);
+            length += strnlen(folder, sizeof folder) + 1;
+        }
+        if (length > sizeof(((Reservation*)nullptr)->FileName) - 1) {
+            MessageBoxA(chooser, NameTooLongText, "Tarvolin", MB_ICONQUESTION);
+            return 0;
+        }
+    }
+    return CallWindowProcA(ChooserProc, chooser, message, wParam, lParam);
+}
+
+void GuardChooser(HWND panel) {
+    HWND chooser = GetParent(panel);
+    ChooserProc = (WNDPROC)SetWindowLongPtrA(chooser, GWLP_WNDPROC, (LONG_PTR)ChooserGuard);
+}
+
 void OnPanelNotify(HWND panel, const NMHDR* header) {
     if (header->hwndFrom == GetDlgItem(panel, IDC_DRIVE_LIST)) {
         if (header->code == LVN_GETDISPINFOA) OnDriveCell((NMLVDISPINFOA*)header);
@@ -185,6 +218,7 @@ UINT_PTR CALLBACK DrivePanelHook(HWND panel, UINT message, WPARAM, LPARAM lParam
     case WM_INITDIALOG:
         FillDriveSpaceTable();
         FillDriveList(panel);
+        GuardChooser(panel);
         return 0;
     case WM_NOTIFY: OnPanelNotify(panel, (const NMHDR*)lParam); return 0;
     case WM_OPENFOLDERLIST: {

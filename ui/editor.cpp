@@ -24,7 +24,6 @@ namespace {
 const char AppCaption[] = "Tarvolin";
 const char AddFailedText[] = "予約を追加できません!";
 const char DeleteFailedText[] = "予約を削除できません!";
-const char NameTooLongText[] = "録画ファイル名が長すぎます.\n";
 
 const char NoFileNameText[] = "録画ファイル名が入力されていません.\n";
 const char BadYearText[] = "年の入力が正しくありません.\n";

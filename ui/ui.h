@@ -53,6 +53,9 @@ void EnableEditorFields(BOOL enable);
 // 1302-1308 with EN_CHANGE); non-zero when id was one of them.
 BOOL OnEditorCommand(WORD id, WORD notification);
 
+// The message for a chosen path longer than a reservation's 259 bytes.
+inline constexpr char NameTooLongText[] = "録画ファイル名が長すぎます.\n";
+
 // drive_panel.cpp: the panel under the file chooser.
 struct DriveSpaceEntry {
     int32_t Fixed;

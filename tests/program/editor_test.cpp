@@ -522,6 +522,33 @@ TEST(ProgramEditorIdle, BrowseSetsTheFileNameAndCancelLeavesIt) {
     EXPECT_EQ(0u, lines[1].find(folder.File("picked.avi") + "|")) << lines[1];
 }
 
+// A path longer than a reservation holds (259 bytes) is refused with a
+// message, never cut into the name of some other file.
+TEST(ProgramEditorIdle, BrowseRefusesAPathLongerThanAReservationHolds) {
+    TempDir folder;
+    const std::string deep = folder.File(std::string(200, 'd'));
+    ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
+    const std::string old = folder.File("old.avi");
+    EditorRun e(old + "|" + ListTime(2030, 12, 24, 23, 30) + "|0|30|0|B1\r\n");
+    ASSERT_TRUE(e.started);
+    HWND main = e.main;
+    ASSERT_TRUE(e.Select({0}));
+    ASSERT_TRUE(Click(main, Browse));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        return (dialog = FindProcessWindow(e.run.Id(), "#32770", "録画ファイル名入力")) != nullptr;
+    }, 10000));
+    const std::string typed = deep + "\\" + std::string(60, 'n') + ".avi";
+    ASSERT_GT(typed.size(), 259u);
+    ASSERT_EQ(TRUE, SendTo(GetDlgItem(dialog, 0x480), WM_SETTEXT, 0, (LPARAM)typed.c_str()));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_EQ("録画ファイル名が長すぎます.\n", TakeBox(e.run, 10000));
+    if (IsWindow(dialog)) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(dialog); }, 10000));
+    EXPECT_EQ(old, ControlText(main, FileName));
+    ASSERT_EQ(0, e.run.Exit());
+}
+
 // A recording against the capture simulator: the editor's Change of the
 // reservation being recorded changes its length alone, and the recording
 // ends at the new end.
