@@ -8,6 +8,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <vector>
+
 #include "platform/text.h"
 #include "recorder/output_naming.h"
 #include "recorder/recorder_state.h"
@@ -204,8 +206,10 @@ void SetRowState(int32_t row, UINT state, UINT mask) {
     SendMessageA(ReservationListView, LVM_SETITEMSTATE, (WPARAM)row, (LPARAM)&item);
 }
 
-bool RowSelected(int32_t row) {
-    return (SendMessageA(ReservationListView, LVM_GETITEMSTATE, (WPARAM)row, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+// The selected row after row (-1: the first), or -1: the list is asked for
+// the selected rows alone, not row by row through a long list.
+int32_t NextSelectedRow(int32_t row) {
+    return (int32_t)SendMessageA(ReservationListView, LVM_GETNEXTITEM, (WPARAM)row, MAKELPARAM(LVNI_SELECTED, 0));
 }
 
 void OnAdd(void) {
@@ -250,8 +254,12 @@ void OnDelete(void) {
     Reservation* records = (Reservation*)LockTable(&Reservations);
     if (!records) return;
     int32_t deleted = 0;
-    for (int32_t row = Reservations.Count - 1; row >= 0; --row) {
-        if (!RowSelected(row)) continue;
+    std::vector<int32_t> selected;
+    for (int32_t row = NextSelectedRow(-1); row >= 0 && row < Reservations.Count; row = NextSelectedRow(row))
+        selected.push_back(row);
+    // From the last down: a deletion moves only the rows after it.
+    for (auto at = selected.rbegin(); at != selected.rend(); ++at) {
+        const int32_t row = *at;
         FILETIME start;
         DWORD kindAndResult;
         ReadRecordState(&records[row], &start, &kindAndResult);
@@ -284,9 +292,7 @@ void OnDelete(void) {
 void OnNew(void) {
     // The rows are deselected first: going from two selected rows to one
     // loads that one into the editor, which is emptied after it.
-    int32_t rows = (int32_t)SendMessageA(ReservationListView, LVM_GETITEMCOUNT, 0, 0);
-    for (int32_t row = 0; row < rows; ++row)
-        if (RowSelected(row)) SetRowState(row, 0, LVIS_SELECTED);
+    for (int32_t row = NextSelectedRow(-1); row >= 0; row = NextSelectedRow(-1)) SetRowState(row, 0, LVIS_SELECTED);
     EditorIndex = -1;
     EditorTime = SYSTEMTIME{};
     const Reservation empty = {};

@@ -44,11 +44,9 @@ void OnGetDispInfo(NMLVDISPINFOA* info) {
     UnlockTable(&Reservations);
 }
 
+// The first selected row from row 0 up, asked of the list in one step.
 int32_t FirstSelectedRow(void) {
-    int32_t rows = (int32_t)SendMessageA(ReservationListView, LVM_GETITEMCOUNT, 0, 0);
-    for (int32_t row = 0; row < rows; ++row)
-        if (SendMessageA(ReservationListView, LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED) return row;
-    return -1;
+    return (int32_t)SendMessageA(ReservationListView, LVM_GETNEXTITEM, (WPARAM)-1, MAKELPARAM(LVNI_SELECTED, 0));
 }
 
 void LoadIntoEditor(int32_t row) {
@@ -81,7 +79,9 @@ void LoadIntoEditor(int32_t row) {
     UnlockTable(&Reservations);
 }
 
-void OnItemChanged(void) {
+void OnItemChanged(const NMLISTVIEW* notice) {
+    // A row's item data set for a sort is no state change: nothing to load.
+    if (!(notice->uChanged & LVIF_STATE)) return;
     EditorIndex = -1;
     LRESULT selected = SendMessageA(ReservationListView, LVM_GETSELECTEDCOUNT, 0, 0);
     if (selected == 1 && Reservations.Count > 0) {
@@ -130,6 +130,8 @@ void SortByColumn(int column) {
         return;
     }
     UpdateSortKeys(column);
+    // Every row is touched twice: the list is drawn once, at the end.
+    SendMessageA(ReservationListView, WM_SETREDRAW, FALSE, 0);
     std::vector<int32_t> order((size_t)count);
     int32_t noted = -1;
     bool ok = true;
@@ -150,6 +152,7 @@ void SortByColumn(int column) {
         SendMessageA(ReservationListView, LVM_SETITEMSTATE, noted, (LPARAM)&state);
         SendMessageA(ReservationListView, LVM_ENSUREVISIBLE, noted, FALSE);
     }
+    SendMessageA(ReservationListView, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(ReservationListView, nullptr, FALSE);
     UnlockTable(&Reservations);
     free(scratch);
@@ -189,7 +192,7 @@ void OnListViewNotify(const NMHDR* header) {
     if (!header || header->hwndFrom != ReservationListView) return;
     switch (header->code) {
     case LVN_GETDISPINFOA: OnGetDispInfo((NMLVDISPINFOA*)header); break;
-    case LVN_ITEMCHANGED: OnItemChanged(); break;
+    case LVN_ITEMCHANGED: OnItemChanged((const NMLISTVIEW*)header); break;
     case LVN_COLUMNCLICK: SortByColumn(((const NMLISTVIEW*)header)->iSubItem); break;
     default: break;
     }
