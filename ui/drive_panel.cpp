@@ -24,30 +24,6 @@ typedef BOOL(WINAPI* FreeSpaceQuery)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, P
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
 
-}  // namespace
-
-DriveSpaceEntry DriveSpaceTable[26];
-
-int32_t ReservedMinutesOn(const Reservation* records, int32_t count, uint32_t letter) {
-    int64_t minutes = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        Reservation record;
-        CopyRecord(&record, &records[i]);
-        if ((uint32_t)(unsigned char)UpperAscii(record.FileName[0]) != letter) continue;
-        DWORD kind = record.KindAndResult & KindMask;
-        DWORD result = record.KindAndResult & ResultMask;
-        if (kind == Disabled || (kind == Once && result != NoResult)) continue;
-        if (result == Recording) {
-            int32_t seconds = RemainingSeconds;
-            minutes += seconds > 0 ? ((int64_t)seconds + 59) / 60 : 0;
-        } else {
-            minutes += record.LengthMinutes;
-        }
-    }
-    return minutes > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)minutes;
-}
-
-namespace {
 
 void FillEntry(DriveSpaceEntry* entry, uint32_t letter, FreeSpaceQuery query, const Reservation* records,
                int32_t count, bool tableUnreadable) {
@@ -72,16 +48,6 @@ void FillEntry(DriveSpaceEntry* entry, uint32_t letter, FreeSpaceQuery query, co
                                   : MinutesUnavailable;
 }
 
-}  // namespace
-
-bool DriveGoesFirst(const DriveSpaceEntry& a, const DriveSpaceEntry& b) {
-    if (a.Fixed != b.Fixed) return a.Fixed > b.Fixed;
-    if (a.FreeBytes != b.FreeBytes) return a.FreeBytes > b.FreeBytes;
-    if (a.ReservedMinutes != b.ReservedMinutes) return a.ReservedMinutes < b.ReservedMinutes;
-    return a.Letter < b.Letter;
-}
-
-namespace {
 
 void FillDriveSpaceTable(void) {
     HMODULE kernel = LoadLibraryA("kernel32.dll");
@@ -183,6 +149,34 @@ void OnPanelNotify(HWND panel, const NMHDR* header) {
 }
 
 }  // namespace
+
+DriveSpaceEntry DriveSpaceTable[26];
+
+int32_t ReservedMinutesOn(const Reservation* records, int32_t count, uint32_t letter) {
+    int64_t minutes = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        Reservation record;
+        CopyRecord(&record, &records[i]);
+        if ((uint32_t)(unsigned char)UpperAscii(record.FileName[0]) != letter) continue;
+        DWORD kind = record.KindAndResult & KindMask;
+        DWORD result = record.KindAndResult & ResultMask;
+        if (kind == Disabled || (kind == Once && result != NoResult)) continue;
+        if (result == Recording) {
+            int32_t seconds = RemainingSeconds;
+            minutes += seconds > 0 ? ((int64_t)seconds + 59) / 60 : 0;
+        } else {
+            minutes += record.LengthMinutes;
+        }
+    }
+    return minutes > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)minutes;
+}
+
+bool DriveGoesFirst(const DriveSpaceEntry& a, const DriveSpaceEntry& b) {
+    if (a.Fixed != b.Fixed) return a.Fixed > b.Fixed;
+    if (a.FreeBytes != b.FreeBytes) return a.FreeBytes > b.FreeBytes;
+    if (a.ReservedMinutes != b.ReservedMinutes) return a.ReservedMinutes < b.ReservedMinutes;
+    return a.Letter < b.Letter;
+}
 
 void FormatDriveCell(const DriveSpaceEntry* entry, int column, char* text, int size) {
     if (size <= 0) return;

@@ -8,6 +8,7 @@
 
 #include "reservations/reservation.h"
 #include "tests/program/editor_support.h"
+#include "tests/program/recording_fixture.h"
 
 namespace {
 
@@ -552,28 +553,7 @@ TEST(ProgramEditorIdle, BrowseRefusesAPathLongerThanAReservationHolds) {
 // A recording against the capture simulator: the editor's Change of the
 // reservation being recorded changes its length alone, and the recording
 // ends at the new end.
-class ProgramEditorRecording : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!HaveSimulator()) GTEST_SKIP() << "no simulator in this tree";
-        ASSERT_TRUE(RegisterAppPath(SimulatorPath(3)));
-        config_ = run.Dir.File("sim.ini");
-        WriteSimConfig(config_, {{SimKeyBytesPerSecond, 20000}});
-        UseSimConfig(config_);
-        run.WriteIni(IniText({{"Program", {{"Log", "Yes"}, {"Serial", "Yes"}}}, {"Window", {{"UncheckDVCam", "Yes"}}}}));
-    }
-    void TearDown() override {
-        if (run.Running()) run.Exit(60000);
-        sims_.EndNew();
-        RemoveAppPath();
-        SetEnvironmentVariableA(SimConfigEnvVar, nullptr);
-    }
-    std::string Row(int column) { return ListCell(GetDlgItem(run.Main(), ListId), 0, column); }
-
-    TarvolinRun run;
-    SimulatorsOfTest sims_;
-    std::string config_;
-};
+class ProgramEditorRecording : public RecordingProgramTest {};
 
 uint64_t LocalNowTicks() {
     SYSTEMTIME now;

@@ -34,12 +34,8 @@ TEST(ProgramStart, FirstStartEndsInTheTrayWithTheListAsWritten) {
 
     // The tip is the status line of the title.
     std::string title, tip;
-    ASSERT_TRUE(WaitFor([&] {
-        title = WindowText(main);
-        auto tips = TarvolinRun::ProgramTips();
-        tip = tips.empty() ? "" : tips[0];
-        return tip == title.substr(0, 63);
-    }, 10000)) << title << " / " << tip;
+    ASSERT_TRUE(run.WaitTipOfTitle(&title, &tip)) << title << " / " << tip;
+    EXPECT_EQ(title.substr(0, 63), tip);
     EXPECT_EQ(0u, title.find("Velmor Osprin Recorder / 番組.avi 開始まで ")) << title;
 
     // No settings file: the template's place, "日時", no log, no option.

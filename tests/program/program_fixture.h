@@ -95,6 +95,18 @@ public:
         HWND main = Main();
         return main && WaitFor([&] { return !IsWindowVisible(main) && ProgramTips().size() >= icons; }, timeoutMs);
     }
+    // Waits for the tray tip to be the title's start (its first 63 bytes,
+    // or one less for a cut double-byte character); both as last seen.
+    bool WaitTipOfTitle(std::string* title, std::string* tip, DWORD timeoutMs = 10000) {
+        HWND main = Main();
+        return WaitFor([&] {
+            *title = WindowText(main);
+            auto tips = ProgramTips();
+            *tip = tips.empty() ? "" : tips[0];
+            const size_t whole = title->size() < 63 ? title->size() : 62;
+            return !tip->empty() && tip->size() >= whole && *tip == title->substr(0, tip->size());
+        }, timeoutMs);
+    }
     static std::vector<std::string> ProgramTips() {
         std::vector<std::string> mine;
         for (auto& tip : TrayTips())

@@ -2,37 +2,18 @@
 // installation is found (its App Paths entry), and its list shows how it went.
 #include <gtest/gtest.h>
 
-#include "tests/program/program_fixture.h"
+#include "tests/program/recording_fixture.h"
 
 namespace {
 
-class ProgramRecording : public ::testing::Test {
+class ProgramRecording : public RecordingProgramTest {
 protected:
-    void SetUp() override {
-        if (!HaveSimulator()) GTEST_SKIP() << "no simulator in this tree";
-        ASSERT_TRUE(RegisterAppPath(SimulatorPath(3)));
-        config_ = run.Dir.File("sim.ini");
-        WriteSimConfig(config_, {{SimKeyBytesPerSecond, 20000}});
-        UseSimConfig(config_);
-        run.WriteIni(IniText({{"Program", {{"Log", "Yes"}, {"Serial", "Yes"}}}, {"Window", {{"UncheckDVCam", "Yes"}}}}));
-    }
-    void TearDown() override {
-        if (run.Running()) run.Exit(60000);
-        sims_.EndNew();
-        RemoveAppPath();
-        SetEnvironmentVariableA(SimConfigEnvVar, nullptr);
-    }
     std::string Recording(const char* name) const { return run.Dir.File(name); }
-    std::string Row(int column) { return ListCell(GetDlgItem(run.Main(), 1401), 0, column); }
     HWND Simulator() {
         HWND sim = nullptr;
         WaitFor([&] { return (sim = FindWindowA(CaptureAppClass, nullptr)) != nullptr && IsWindowVisible(sim); }, 30000);
         return sim;
     }
-
-    TarvolinRun run;
-    SimulatorsOfTest sims_;
-    std::string config_;
 };
 
 // Started 50 s ago, one minute long: due inside its window at start-up.

@@ -52,14 +52,9 @@ TEST(ProgramTray, LongStatusIsCutInTheTipOnACharacterBoundary) {
         run.WriteList(FarOffList(c.FileName));
         ASSERT_TRUE(run.Start());
         ASSERT_TRUE(run.WaitInTray());
-        HWND main = run.Main();
         std::string title, tip;
-        ASSERT_TRUE(WaitFor([&] {
-            title = WindowText(main);
-            auto tips = TarvolinRun::ProgramTips();
-            tip = tips.empty() ? "" : tips[0];
-            return title.size() > 63 && !tip.empty() && tip == title.substr(0, tip.size());
-        }, 10000)) << title << " / " << tip;
+        ASSERT_TRUE(run.WaitTipOfTitle(&title, &tip)) << title << " / " << tip;
+        ASSERT_GT(title.size(), 63u);
         EXPECT_EQ(c.TipBytes, tip.size()) << tip;
         ASSERT_EQ(0, run.Exit());
     }
