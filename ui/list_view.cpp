@@ -23,11 +23,6 @@ const ReportColumn Columns[] = {
     {"録画ファイル名", 130}, {"開始", 150}, {"終了", 45}, {"長さ", 45}, {"種別/結果", 80},
 };
 
-BOOL ToCalendar(uint64_t ticks, SYSTEMTIME* fields) {
-    FILETIME time = TicksFileTime(ticks);
-    return FileTimeToSystemTime(&time, fields);
-}
-
 void DeleteAllRows(void*) { SendMessageA(ReservationListView, LVM_DELETEALLITEMS, 0, 0); }
 int InsertRow(void*, int32_t index) { return InsertListRow(index); }
 
@@ -57,7 +52,7 @@ void LoadIntoEditor(int32_t row) {
         CopyRecord(&record, &records[row]);
         SetDlgItemTextA(MainWindow, IDC_FILE_NAME, record.FileName);
         SYSTEMTIME start = {};
-        if (ToCalendar(FileTimeTicks(record.Start), &start)) {
+        if (FileTimeToSystemTime(&record.Start, &start)) {
             EditorTime = start;
             SetDlgItemInt(MainWindow, IDC_YEAR, start.wYear, FALSE);
             SetDlgItemInt(MainWindow, IDC_MONTH, start.wMonth, FALSE);

@@ -10,7 +10,6 @@
 #include "captureapp/real_clock.h"
 #include "recorder/recorder_loop.h"
 #include "recorder/recorder_state.h"
-#include "recorder/status_line.h"
 #include "reservations/list_file.h"
 #include "reservations/reservation_table.h"
 #include "settings/event_log.h"
@@ -171,9 +170,7 @@ void OnSize(HWND window, WPARAM kind) {
 
 void OnClose(HWND window) {
     ShowWindow(window, SW_HIDE);
-    char status[StatusTextSize];
-    ReadStatusText(status, sizeof status);
-    SetTrayIcon(status);
+    ShowStatusInTray();
 }
 
 // Dispatches MainWindow's messages (among them the ones RecorderThread sends
@@ -182,11 +179,8 @@ void OnClose(HWND window) {
 // spinning, never longer than a moment.
 void WaitForRecorderThread(void) {
     while (RecorderThreadId != 0) {
-        if (PumpOneMessage()) continue;
-        if (RecorderThreadHandle)
-            MsgWaitForMultipleObjects(1, &RecorderThreadHandle, FALSE, 50, QS_ALLINPUT);
-        else
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        // The id is set only once the thread's handle is there.
+        if (!PumpOneMessage()) MsgWaitForMultipleObjects(1, &RecorderThreadHandle, FALSE, 50, QS_ALLINPUT);
     }
 }
 

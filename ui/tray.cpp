@@ -48,8 +48,6 @@ BOOL Notify(DWORD message, const char* tip, UINT flags = NIF_MESSAGE | NIF_ICON 
     return ShellNotifyIcon(message, &data);
 }
 
-void CurrentStatus(char* status, size_t size) { ReadStatusText(status, size); }
-
 // Toggles an option from its item's check mark, and the mark with it.
 void ToggleOption(UINT command, std::atomic<int32_t>* option) {
     UINT state = GetMenuState(TrayMenu, command, MF_BYCOMMAND);
@@ -99,6 +97,12 @@ void SetTrayIcon(const char* tip) {
     if (addFailed) PostMessageA(MainWindow, WM_TRAYRETRY, 0, 0);
 }
 
+void ShowStatusInTray(void) {
+    char status[StatusTextSize];
+    ReadStatusText(status, sizeof status);
+    SetTrayIcon(status);
+}
+
 void RegisterTaskbarCreated(void) { TaskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated"); }
 
 // A new taskbar holds none of the old icons.
@@ -108,9 +112,7 @@ void OnTaskbarCreated(void) {
         if (!TrayIconWanted) return;
         TrayIconAdded = 0;
     }
-    char status[StatusTextSize];
-    CurrentStatus(status, sizeof status);
-    SetTrayIcon(status);
+    ShowStatusInTray();
 }
 
 void OnTrayRetry(void) { SetTimer(MainWindow, TrayRetryTimer, TrayRetryMilliseconds, nullptr); }
@@ -123,9 +125,7 @@ void OnTrayTimer(void) {
     }
     KillTimer(MainWindow, TrayRetryTimer);
     if (!retry) return;
-    char status[StatusTextSize];
-    CurrentStatus(status, sizeof status);
-    SetTrayIcon(status);  // a failure arms the timer again
+    ShowStatusInTray();  // a failure arms the timer again
 }
 
 void OnTrayNotify(LPARAM mouseMessage) {
