@@ -2,6 +2,7 @@
 // installation is found (its App Paths entry), and its list shows how it went.
 #include <gtest/gtest.h>
 
+#include "tests/program/editor_support.h"
 #include "tests/program/recording_fixture.h"
 
 namespace {
@@ -37,6 +38,79 @@ TEST_F(ProgramRecording, DueAtStartIsRecordedAndTheRowShowsTheOutcome) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ("V-Osprin.exe起動", log.front());
     EXPECT_EQ(Recording("rec_000.avi") + " 録画終了", log.back());
+}
+
+// A reservation entered in the editor and added is recorded at its time: the
+// file chosen with Browse, "現在時刻" making it due this minute; its row
+// shows how it went.
+TEST_F(ProgramRecording, ReservationAddedInTheEditorIsRecordedAtItsTime) {
+    using namespace editor;
+    run.WriteList("");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitInTray());
+    ASSERT_TRUE(run.Open());
+    HWND main = run.Main();
+    // Well inside a minute, so that the minute does not turn over between
+    // "現在時刻" and "追加" and some of it is left to record.
+    ASSERT_TRUE(WaitFor([&] {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        return now.wSecond >= 1 && now.wSecond <= 40;
+    }, 60000));
+    ASSERT_TRUE(Click(main, Browse));
+    HWND chooser = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (chooser = FindProcessWindow(run.Id(), "#32770", "録画ファイル名入力")) != nullptr; },
+                        10000));
+    ASSERT_EQ(TRUE, SendTo(GetDlgItem(chooser, 0x480), WM_SETTEXT, 0, (LPARAM)Recording("added.avi").c_str()));
+    PostMessageA(chooser, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return ControlText(main, FileName) == Recording("added.avi"); }, 10000));
+    ASSERT_TRUE(Click(main, Now));
+    ASSERT_TRUE(WaitFor([&] { return !ControlText(main, Minute).empty(); }, 5000));
+    ASSERT_TRUE(Type(main, Lead, "0"));
+    ASSERT_TRUE(Type(main, Length, "1"));
+    ASSERT_TRUE(ChooseKind(main, 1));
+    ASSERT_EQ("", PressAndTakeBox(run, Add, [&] { return ListRowCount(GetDlgItem(main, ListId)) == 1; }));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(main); }, 5000));
+
+    ASSERT_NE(nullptr, Simulator()) << "the added reservation did not start CaptureApp";
+    EXPECT_TRUE(WaitFor([&] { return Row(4) == "一回/録画中"; }, 30000)) << Row(4);
+    EXPECT_TRUE(WaitFor([&] { return Row(4) == "一回/終了"; }, 90000)) << Row(4);
+    EXPECT_TRUE(WaitFor([&] { return TempDir::Exists(Recording("added_000.avi")); }, 10000));
+    ASSERT_EQ(0, run.Exit());
+    EXPECT_NE(std::string::npos, run.List().find("|0|1|8193|")) << run.List();
+    auto log = run.LogTexts();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(Recording("added_000.avi") + " 録画終了", log.back());
+}
+
+// The program ended and started again: every reservation comes back with its
+// outcome, the one recorded in the first run among them, and a second exit
+// writes the same bytes.
+TEST_F(ProgramRecording, RestartKeepsEveryReservationAndOutcome) {
+    run.WriteList("C:\\tv\\stopped.avi|" + ListTime(2031, 1, 1, 0, 0) + "|0|30|4097|1\r\n" +
+                  "C:\\tv\\weekly.avi|" + ListTime(2031, 1, 6, 21, 0) + "|60|45|16387|2\r\n" +
+                  "C:\\tv\\missed.avi|" + ListTime(2020, 1, 1, 0, 0) + "|0|30|32769|3\r\n" +
+                  "C:\\tv\\daily.avi|" + ListTime(2031, 1, 2, 6, 30) + "|0|30|8194|4\r\n" +
+                  "C:\\tv\\off.avi|" + ListTime(2031, 1, 3, 0, 0) + "|0|30|0|5\r\n" +
+                  Recording("rec.avi") + "|" + ListTimeFromNow(-50) + "|0|1|1|6\r\n");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitInTray());
+    ASSERT_NE(nullptr, Simulator());
+    HWND list = GetDlgItem(run.Main(), 1401);
+    ASSERT_TRUE(WaitFor([&] { return ListCell(list, 5, 4) == "一回/終了"; }, 90000)) << ListCell(list, 5, 4);
+    auto before = ListCells(list, 5);
+    ASSERT_EQ(0, run.Exit());
+    const std::string saved = run.List();
+    EXPECT_NE(std::string::npos, saved.find("|0|1|8193|6\r\n")) << saved;
+
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitInTray());
+    list = GetDlgItem(run.Main(), 1401);
+    ASSERT_TRUE(WaitFor([&] { return ListRowCount(list) == 6; }, 10000));
+    EXPECT_EQ(before, ListCells(list, 5));
+    ASSERT_EQ(0, run.Exit());
+    EXPECT_EQ(saved, run.List());
 }
 
 // "終了" while recording: the stop is pressed and reported before the list
