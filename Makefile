@@ -1,5 +1,5 @@
 # Front door for the two builds. Every target installs what is missing first.
-.PHONY: all setup build native win32 test test-native test-win32 bench bench-program clean program demo run screenshots
+.PHONY: all setup build native win32 dist test test-native test-win32 bench bench-program clean program demo run screenshots
 
 # What the demo, make run and the screenshots need of the win32 build.
 PROGRAM_TARGETS = Tarvolin osprin_v3 tarvolin_driver
@@ -18,6 +18,11 @@ native: setup
 win32: setup
 	cmake --preset win32 >/dev/null
 	cmake --build --preset win32
+
+# The release a Windows user takes: build/dist/Tarvolin-X.YY.zip with the exe
+# and the user guides in Japanese and English (scripts/dist.sh).
+dist: win32
+	./scripts/dist.sh build/win32 build/dist
 
 test: build
 	@status=0; \

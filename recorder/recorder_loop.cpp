@@ -4,6 +4,7 @@
 
 #include "recorder/capture_app_controls.h"
 #include "recorder/capture_app_state.h"
+#include "recorder/miss_reason.h"
 #include "recorder/output_naming.h"
 #include "recorder/recorder_log.h"
 #include "recorder/recorder_state.h"
@@ -36,8 +37,9 @@ int CanAdvance(const Reservation* record) {
 // Marks an occurrence that went by unrecorded and, for a repeating record,
 // steps it on until its end lies ahead. The stepping stops as soon as a step
 // leaves Start where it was, so it always ends.
-void MarkMissed(const UiPort* ui, int32_t index, const Reservation* record, int steps, uint64_t now) {
-    SetRecordResult(&Reservations, index, record->Id, Missed);
+void MarkMissed(const UiPort* ui, int32_t index, const Reservation* record, int steps, const TickTime* tick) {
+    const uint64_t now = tick->Now;
+    if (SetRecordResult(&Reservations, index, record->Id, Missed)) LogMissed(&tick->Local, record, WhyMissed(record));
     if (steps) {
         uint64_t start = FileTimeTicks(record->Start);
         Reservation after;
@@ -52,7 +54,8 @@ void MarkMissed(const UiPort* ui, int32_t index, const Reservation* record, int 
 }
 
 // The earliest pending reservation into CurrentReservation; 1 when there is one.
-int ChooseNextReservation(const UiPort* ui, uint64_t now) {
+int ChooseNextReservation(const UiPort* ui, const TickTime* tick) {
+    const uint64_t now = tick->Now;
     CurrentReservation.Id = 0;
     uint64_t best = UINT64_MAX;
     Reservation chosen;
@@ -81,7 +84,7 @@ int ChooseNextReservation(const UiPort* ui, uint64_t now) {
                 }
                 continue;
             }
-            MarkMissed(ui, i, &r, kind != Once && CanAdvance(&r), now);
+            MarkMissed(ui, i, &r, kind != Once && CanAdvance(&r), tick);
         }
         UnlockTable(&Reservations);
     }
@@ -121,6 +124,7 @@ void PrepareStep(const RecorderPorts* ports, const TickTime* tick) {
             HWND window = app->LaunchCaptureApp(app->Context, CaptureAppTitle, CaptureAppClass, CaptureAppExeName);
             if (!window) {
                 LogText(&tick->Local, CaptureAppLaunchFailedText);
+                NoteLaunchFailed();
                 if (CurrentRecorderState == Relaunching && StopRequested) WindUpWithoutCaptureApp(ports, tick);
                 return;
             }
@@ -140,7 +144,7 @@ void PrepareStep(const RecorderPorts* ports, const TickTime* tick) {
 }
 
 void IdleStep(const RecorderPorts* ports, const TickTime* tick) {
-    if (!ChooseNextReservation(&ports->Ui, tick->Now)) {
+    if (!ChooseNextReservation(&ports->Ui, tick)) {
         ShowStatus(&ports->Ui, NoReservationStatus);
         return;
     }
@@ -185,6 +189,7 @@ int RecorderTick(const RecorderPorts* ports) {
     FILETIME now;
     tick.Now = SystemTimeToFileTime(&tick.Local, &now) ? FileTimeTicks(now) : 0;
 
+    BeginMissTick(tick.Now, CurrentRecorderState);
     WatchCaptureApp(ports, &tick);
 
     switch (CurrentRecorderState.load()) {
@@ -215,6 +220,7 @@ int RecorderTick(const RecorderPorts* ports) {
         break;
     }
 
+    EndMissTick(&ports->Clock, CurrentRecorderState);
     ports->Clock.Sleep(ports->Clock.Context, TickMilliseconds);
 
     if (StopRequested) {
@@ -243,6 +249,7 @@ void ResetRecorder(void) {
     memset(&CurrentReservation, 0, sizeof CurrentReservation);
     Due = 0;
     ResetSession();
+    ResetMissReasons();
     memset(PendingFileName, 0, sizeof PendingFileName);
     memset(RecordingFileName, 0, sizeof RecordingFileName);
     memset(StatusText, 0, sizeof StatusText);

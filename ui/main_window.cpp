@@ -144,6 +144,9 @@ void OnInitDialog(HWND window) {
     FillKindList(window);
     AttachListView();
     LoadList();
+    // The log option before the thread, so that its first tick is logged too:
+    // that tick marks what went by while the program was not running.
+    ReadSetting(&SettingsTable[LogRow]);
     StartRecorderThread();
     RestorePlacement(window);
     RestoreOptions(window);

@@ -283,7 +283,9 @@ TEST_P(RecorderUnconfirmed, RetriesUntilTheEndThenMisses) {
     std::vector<std::string> texts = world.LogTexts();
     int failures = Count(texts, "録画ボタンを押せません");
     EXPECT_EQ(c.FailureLines ? attempts : 0, failures);
-    EXPECT_EQ(1 + failures, (int)texts.size());
+    // The launch, the failures, and why the reservation was missed.
+    EXPECT_EQ(2 + failures, (int)texts.size());
+    EXPECT_EQ(Path("news.avi") + " 録画未遂 2024-05-01 11:49 V-Osprin.exeが録画を開始しませんでした", Last(texts));
     bool missingShown = false;
     for (const std::string& title : world.Ui.Texts(UiSetTitle))
         missingShown |= title.find(Title("DV機器未接続 / 残り 0時間 ")) == 0;

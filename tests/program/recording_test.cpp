@@ -182,4 +182,29 @@ TEST_F(ProgramRecording, SortDuringARecordingKeepsTheOutcomeWithItsReservation) 
     EXPECT_NE(std::string::npos, run.List().find("|0|1|8193|3\r\n")) << run.List();
 }
 
+// Reservations that go by unrecorded are marked in their rows, and the log
+// says why: one was over before the program started, and V-Osprin never
+// started recording the other (its presses are never taken).
+TEST_F(ProgramRecording, MissedReservationsAreLoggedWithTheirReason) {
+    WriteSimConfig(config_, {{SimKeyBytesPerSecond, 20000}, {SimKeyRecordDelayMs, -1}});
+    run.WriteList("C:\\tv\\old.avi|" + ListTime(2020, 1, 1, 21, 0) + "|0|30|1|1\r\n" +
+                  Recording("rec.avi") + "|" + ListTimeFromNow(-30) + "|0|1|1|2\r\n");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitInTray());
+    ASSERT_NE(nullptr, Simulator());
+    HWND list = GetDlgItem(run.Main(), 1401);
+    EXPECT_TRUE(WaitFor([&] { return ListCell(list, 0, 4) == "一回/未遂"; }, 10000)) << ListCell(list, 0, 4);
+    // About 30 s of presses that never take, then the end.
+    EXPECT_TRUE(WaitFor([&] { return ListCell(list, 1, 4) == "一回/未遂"; }, 90000)) << ListCell(list, 1, 4);
+    ASSERT_EQ(0, run.Exit());
+    EXPECT_NE(std::string::npos, run.List().find("|0|1|32769|2\r\n")) << run.List();
+    std::vector<std::string> missed;
+    for (const std::string& text : run.LogTexts())
+        if (text.find(" 録画未遂 ") != std::string::npos) missed.push_back(text);
+    ASSERT_EQ(2u, missed.size());
+    EXPECT_EQ("C:\\tv\\old.avi 録画未遂 2020-01-01 21:00 予約時刻にTarvolinが起動していませんでした", missed[0]);
+    EXPECT_EQ(0u, missed[1].find(Recording("rec.avi") + " 録画未遂 ")) << missed[1];
+    EXPECT_NE(std::string::npos, missed[1].find(" V-Osprin.exeが録画を開始しませんでした")) << missed[1];
+}
+
 }  // namespace

@@ -1,0 +1,119 @@
+#include "recorder/miss_reason.h"
+
+#include "recorder/recorder_log.h"
+#include "recorder/recorder_state.h"
+
+namespace {
+
+// The last thing that went wrong with one occurrence: a record's Id and the
+// Start it had then, so that a later occurrence or another record does not
+// inherit it.
+struct MissNote {
+    int Set;
+    DWORD Id;
+    uint64_t Start;
+    MissReason Reason;
+};
+MissNote Note;
+
+int TicksRun;             // a tick has ended in this run
+int FirstTick;            // this tick is the run's first
+uint64_t TickStart;       // this tick's now
+int32_t TickState;        // the state this tick began in
+uint64_t LastTickStart;   // the previous tick's now
+uint64_t LastWorkEnd;     // the wall clock when the previous tick went to sleep
+// The latest pause: from the start of the tick before it to the start of the
+// tick after it.
+uint64_t PauseFrom, PauseTo;
+// The previous tick began or ended with a recording under way.
+int LastTickBusy;
+int PreviousBusy;         // LastTickBusy as this tick found it
+// The reservation that last fell due, and the tick at which it did.
+DWORD BusyId;
+uint64_t BusyFrom;
+
+int Busy(int32_t state) { return state != Idle && state != Completed; }
+
+void NoteCurrent(MissReason reason) {
+    Note.Set = 1;
+    Note.Id = CurrentReservation.Id;
+    Note.Start = FileTimeTicks(CurrentReservation.Start);
+    Note.Reason = reason;
+}
+
+}  // namespace
+
+void BeginMissTick(uint64_t now, int32_t state) {
+    FirstTick = !TicksRun;
+    if (TicksRun && now > LastWorkEnd && now - LastWorkEnd > PauseThreshold) {
+        PauseFrom = LastTickStart;
+        PauseTo = now;
+        // Whatever went wrong before the pause is not why its time went by.
+        Note.Set = 0;
+    }
+    PreviousBusy = LastTickBusy;
+    TickStart = now;
+    TickState = state;
+}
+
+void EndMissTick(const ClockPort* clock, int32_t state) {
+    // A start attempt that did not take: pressed and not confirmed, the press
+    // refused, or a CaptureApp that would not stop or did not answer.
+    if (TickState == Starting && state == Starting) NoteCurrent(MissedRefused);
+    if (!Busy(TickState) && Busy(state)) {
+        BusyId = CurrentReservation.Id;
+        BusyFrom = TickStart;
+    }
+    LastTickBusy = Busy(TickState) || Busy(state);
+    LastTickStart = TickStart;
+    SYSTEMTIME local;
+    clock->GetLocalTime(clock->Context, &local);
+    FILETIME end;
+    LastWorkEnd = SystemTimeToFileTime(&local, &end) ? FileTimeTicks(end) : TickStart;
+    TicksRun = 1;
+}
+
+void NoteLaunchFailed(void) { NoteCurrent(MissedLaunchFailed); }
+
+MissReason WhyMissed(const Reservation* record) {
+    if (FirstTick) return MissedBeforeStart;
+    if (Note.Set && Note.Id == record->Id && Note.Start == FileTimeTicks(record->Start)) return Note.Reason;
+    const uint64_t end = RecordingEnd(record);
+    // Still ahead or open when another reservation fell due, and gone by the
+    // time the recorder was free again.
+    if (PreviousBusy && BusyId != record->Id && end > BusyFrom) return MissedBusy;
+    if (PauseTo && PauseFrom < end && end <= PauseTo) return MissedInPause;
+    return MissedPastTime;
+}
+
+const char* MissReasonText(MissReason reason) {
+    switch (reason) {
+    case MissedBeforeStart: return "予約時刻にTarvolinが起動していませんでした";
+    case MissedInPause: return "予約時刻にパソコンがスリープ中か、Tarvolinが止まっていました";
+    case MissedLaunchFailed: return "V-Osprin.exeを起動できませんでした";
+    case MissedRefused: return "V-Osprin.exeが録画を開始しませんでした";
+    case MissedBusy: return "ほかの予約を録画中でした";
+    default: return "予約時刻を過ぎていました";
+    }
+}
+
+void LogMissed(const SYSTEMTIME* time, const Reservation* record, MissReason reason) {
+    const int name = (int)sizeof record->FileName - 1;  // a record read from a damaged file may lack its NUL
+    SYSTEMTIME start;
+    if (FileTimeToSystemTime(&record->Start, &start))
+        LogFormatted(time, MissReasonText(reason), "%.*s 録画未遂 %04hu-%02hu-%02hu %02hu:%02hu ", name,
+                     record->FileName, start.wYear, start.wMonth, start.wDay, start.wHour, start.wMinute);
+    else
+        LogFormatted(time, MissReasonText(reason), "%.*s 録画未遂 ", name, record->FileName);
+}
+
+void ResetMissReasons(void) {
+    Note = MissNote();
+    TicksRun = FirstTick = 0;
+    TickStart = LastTickStart = LastWorkEnd = 0;
+    TickState = Idle;
+    PauseFrom = PauseTo = 0;
+    LastTickBusy = PreviousBusy = 0;
+    BusyId = 0;
+    BusyFrom = 0;
+}

@@ -1,0 +1,41 @@
+// Why an occurrence went by unrecorded, as far as RecorderThread can tell.
+// The loop tells this file how each tick began and ended, and what went
+// wrong with the reservation it was preparing; when the choice marks a record
+// Missed it asks for the reason, and one log line gives it.
+#pragma once
+#include <stdint.h>
+
+#include "platform/win32.h"
+#include "recorder/ports.h"
+#include "reservations/reservation.h"
+
+enum MissReason {
+    MissedBeforeStart,   // its window had passed before this run's first tick
+    MissedInPause,       // its end went by while the recorder was paused (the machine asleep)
+    MissedLaunchFailed,  // CaptureApp could not be started
+    MissedRefused,       // CaptureApp was pressed but did not start recording
+    MissedBusy,          // another reservation was being recorded
+    MissedPastTime,      // none of these: its time had passed when the recorder saw it
+};
+
+// A pause is a tick's 500 ms sleep that took longer than this by the wall
+// clock: the machine slept or hibernated, the process was frozen, or the
+// clock was set forward. Nothing in a running program sleeps that long.
+const uint64_t PauseThreshold = 60 * TicksPerSecond;
+
+// At the start of a tick, with its now and the state it began in.
+void BeginMissTick(uint64_t now, int32_t state);
+// After the state step, before the sleep: the state the tick left, and the
+// wall clock read again to time the sleep that follows.
+void EndMissTick(const ClockPort* clock, int32_t state);
+// The launch for CurrentReservation failed.
+void NoteLaunchFailed(void);
+
+// The reason for record, which the choice of this tick is marking Missed.
+MissReason WhyMissed(const Reservation* record);
+// "<file> 録画未遂 <its start> <reason>", stamped with time.
+void LogMissed(const SYSTEMTIME* time, const Reservation* record, MissReason reason);
+const char* MissReasonText(MissReason reason);
+
+// Back to program start: no tick run yet.
+void ResetMissReasons(void);

@@ -1,0 +1,82 @@
+#!/bin/sh
+# The release of make dist, as a Windows user gets it:
+#   dist_test.sh TARVOLIN_EXE DRIVER_EXE WINEPREFIX WORK_DIR
+# packs it with scripts/dist.sh, unpacks it, and checks that its exe is the
+# built one byte for byte, that its guides are code page 932 with CR LF and
+# name what the program shows (every item of the tray menu, every outcome
+# word), and that the exe starts from the unpacked folder into the tray and
+# exits in order.
+set -u
+root=$(cd "$(dirname "$0")/../.." && pwd)
+exe=$1
+driver=$2
+prefix=$3
+work=$4
+
+passed=0
+failed=0
+check() {  # check DESCRIPTION COMMAND...
+    what=$1
+    shift
+    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $what" >&2; fi
+}
+finish() {
+    echo "$passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+    exit $?
+}
+
+rm -rf "$work"
+mkdir -p "$work/out" "$work/unpacked"
+zip=$("$root/scripts/dist.sh" "$(dirname "$exe")" "$work/out") || { echo "FAILED: dist.sh" >&2; failed=1; finish; }
+check "the zip is named after the version" [ "$(basename "$zip")" = Tarvolin-1.04.zip ]
+check "the zip unpacks" unzip -q "$zip" -d "$work/unpacked"
+
+listing=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
+check "the zip holds one folder with the exe and the two guides ($listing)" \
+    [ "$listing" = "Tarvolin-1.04/ Tarvolin-1.04/Tarvolin.exe Tarvolin-1.04/readme_en.txt Tarvolin-1.04/readme_ja.txt " ]
+folder="$work/unpacked/Tarvolin-1.04"
+check "the zip's exe is the built one" cmp -s "$exe" "$folder/Tarvolin.exe"
+
+cr=$(printf '\r')
+# The texts the guides must name: the tray menu's items and the outcome words.
+names="$work/names.txt"
+sed -n 's/^ *MENUITEM "\([^"]*\)".*/\1/p' "$root/ui/tarvolin.rc" >"$names"
+sed -n 's/.*return "\(\/[^"]*\)";$/\1/p' "$root/reservations/reservation.cpp" >>"$names"
+check "menu items and outcome words were found ($(wc -l <"$names"))" [ "$(wc -l <"$names")" -ge 12 ]
+for lang in ja en; do
+    guide="$folder/readme_$lang.txt"
+    check "readme_$lang.txt is there" [ -s "$guide" ]
+    check "readme_$lang.txt has no byte-order mark" [ "$(head -c 3 "$guide" | od -An -tx1 | tr -d ' ')" != efbbbf ]
+    lines=$(tr -cd '\n' <"$guide" | wc -c)
+    crlf=$(grep -c "$cr\$" "$guide")
+    check "readme_$lang.txt ends every line with CR LF ($crlf of $lines)" [ "$lines" -gt 0 -a "$crlf" -eq "$lines" ]
+    decoded="$work/readme_$lang.utf8"
+    check "readme_$lang.txt decodes as code page 932" iconv -f CP932 -t UTF-8 "$guide" -o "$decoded"
+    check "readme_$lang.txt is docs/guide-$lang.txt" sh -c "tr -d '\r' <'$decoded' | cmp -s - '$root/docs/guide-$lang.txt'"
+    while IFS= read -r name; do
+        check "readme_$lang.txt names \"$name\"" grep -qF -- "$name" "$decoded"
+    done <"$names"
+done
+
+# The exe from the unpacked folder: into the tray, then "終了". Its settings
+# file, written by the exit sequence, appears beside it, and the list it was
+# given is saved back as it was.
+winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
+drv() { timeout -k 5 120 "$root/scripts/wine-run" "$prefix" "$driver" "$@" </dev/null | tr -d '\r'; }
+list="$work/list.lst"
+# 2031-01-01 21:00, once: nothing falls due while the test runs.
+printf 'C:\\rec\\news.avi|1E21642|1DE90800|0|30|1|1\r\n' >"$list"
+cp "$list" "$work/list.before"
+pid=$(drv start "$(winpath "$folder/Tarvolin.exe")" "$(winpath "$list")")
+check "the unpacked exe starts (pid '$pid')" [ -n "$pid" ]
+if [ -n "$pid" ]; then
+    check "it reaches the tray" drv wait-tray "$pid" 60 >/dev/null
+    drv exit "$pid" >/dev/null
+    code=$(drv wait-exit "$pid" 60)
+    # "gone": it ended before the wait could open it, its code with it.
+    check "it exits cleanly (code '$code')" [ "$code" = 0 -o "$code" = gone ]
+    check "its settings file is written beside it" [ -s "$folder/Tarvolin.ini" ]
+    check "its list is saved back as it was" cmp -s "$work/list.before" "$list"
+fi
+finish
