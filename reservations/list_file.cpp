@@ -57,13 +57,80 @@ void FreeBuffer(Buffer* buffer) {
 Buffer Unread;
 int UnreadLost;
 
+// The lines the load skipped because they hold no record (no '|'), raw and
+// in their order: a list saved by another editor in another encoding, or
+// notes written into it by hand, would otherwise be gone with the next save.
+// Each save writes them after the records. Runs of skipped lines that hold
+// nothing but control bytes and spaces are not kept. Consecutive skipped
+// pieces form one run; runs are kept one after another, a run that did not
+// end with a line feed given "\r\n" before the next, so that a reload cuts
+// every run into the same pieces as before and skips them again.
+Buffer Skipped;
+DWORD SkippedCapacity;
+DWORD RunStart;     // where the current run began in Skipped
+int RunOpen;        // the previous piece was skipped
+int RunHasText;     // the current run holds a byte other than control bytes and spaces
+
+void ForgetSkipped() {
+    FreeBuffer(&Skipped);
+    SkippedCapacity = 0;
+    RunStart = 0;
+    RunOpen = 0;
+    RunHasText = 0;
+}
+
 void ForgetUnread() {
     FreeBuffer(&Unread);
+    ForgetSkipped();
     UnreadLost = 0;
 }
 
+int EndsWithFeed(const Buffer* buffer) { return buffer->Size == 0 || buffer->Bytes[buffer->Size - 1] == '\n'; }
+
+// Appends bytes to Skipped, growing it; 0 when memory ran out.
+int AppendSkipped(const char* bytes, DWORD count) {
+    if (count > SkippedCapacity - Skipped.Size) {
+        uint64_t wanted = (uint64_t)Skipped.Size + count;
+        uint64_t capacity = SkippedCapacity ? (uint64_t)SkippedCapacity * 2 : 4096;
+        if (capacity < wanted) capacity = wanted;
+        if (capacity > 0x7FFFFFFFull) capacity = wanted;
+        if (capacity > 0x7FFFFFFFull) return 0;
+        Buffer grown;
+        if (!AllocBuffer(&grown, (DWORD)capacity)) return 0;
+        if (Skipped.Size) memcpy(grown.Bytes, Skipped.Bytes, Skipped.Size);
+        grown.Size = Skipped.Size;
+        FreeBuffer(&Skipped);
+        Skipped = grown;
+        SkippedCapacity = (DWORD)capacity;
+    }
+    memcpy(Skipped.Bytes + Skipped.Size, bytes, count);
+    Skipped.Size += count;
+    return 1;
+}
+
+// A piece read as a record ends the current run of skipped pieces; a run of
+// nothing but blanks is given up.
+void EndSkippedRun() {
+    if (RunOpen && !RunHasText) Skipped.Size = RunStart;
+    RunOpen = 0;
+    RunHasText = 0;
+}
+
+// Keeps a skipped piece; 0 when memory ran out.
+int KeepSkipped(const char* piece, size_t length) {
+    if (!RunOpen) {
+        if (!EndsWithFeed(&Skipped) && !AppendSkipped("\r\n", 2)) return 0;
+        RunStart = Skipped.Size;
+        RunOpen = 1;
+    }
+    for (size_t i = 0; i < length && !RunHasText; ++i)
+        if ((unsigned char)piece[i] > 0x20) RunHasText = 1;
+    return AppendSkipped(piece, (DWORD)length);
+}
+
 void KeepUnread(HANDLE file, uint64_t offset) {
-    ForgetUnread();
+    FreeBuffer(&Unread);
+    EndSkippedRun();
     UnreadLost = 1;
     DWORD high = 0;
     DWORD size = GetFileSize(file, &high);
@@ -302,13 +369,47 @@ void CloseReservationList(void) {
     ForgetUnread();
 }
 
+namespace {
+
+int IsDriveStart(const char* p) {
+    return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' && p[2] == '\\';
+}
+
+// Whether the path may name a file: not a device of the "\\.\" or "\\?\"
+// namespaces (a volume or a disk, "\\.\C:", "\\.\PhysicalDrive0", reads
+// as a disk file and a save would write over its sectors). A drive path or
+// a network path written in those forms is a file.
+int NamesAFile(const char* path) {
+    if (!path[0]) return 0;
+    if (path[0] == '\\' && (path[1] == '\\' || path[1] == '?') && (path[2] == '.' || path[2] == '?') &&
+        path[3] == '\\') {
+        const char* rest = path + 4;
+        if (IsDriveStart(rest) && rest[3]) return 1;
+        return path[2] == '?' && (rest[0] == 'U' || rest[0] == 'u') && (rest[1] == 'N' || rest[1] == 'n') &&
+               (rest[2] == 'C' || rest[2] == 'c') && rest[3] == '\\';
+    }
+    return 1;
+}
+
+}  // namespace
+
 int LoadReservationList(void) {
     if (ListView.DeleteAllRows) ListView.DeleteAllRows(ListView.Context);
     Reservations.Count = 0;
     CloseReservationList();
 
-    HANDLE file = CreateFileA(ReservationListPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (NamesAFile(ReservationListPath)) {
+        file = CreateFileA(ReservationListPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        // A device (CON, NUL, COM1, LPT1 and their like under any name), a
+        // pipe or a console: reading could wait for ever and a save would
+        // write to the device. Taken as a list that did not open.
+        if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+            CloseHandle(file);
+            file = INVALID_HANDLE_VALUE;
+        }
+    }
     ListFileHandle = file;
     if (file == INVALID_HANDLE_VALUE) return 0;
 
@@ -332,9 +433,21 @@ int LoadReservationList(void) {
             KeepUnread(file, lineStart);
             return 0;
         }
-        if (n == 0) return 1;
+        if (n == 0) {
+            EndSkippedRun();
+            return 1;
+        }
+        char raw[LineLimit];
+        memcpy(raw, line, n);
         Reservation record;
-        if (!ParseListLine(line, n, &record)) continue;
+        if (!ParseListLine(line, n, &record)) {
+            if (!KeepSkipped(raw, n)) {
+                UnreadLost = 1;  // the skipped lines cannot be kept: never save over them
+                return 0;
+            }
+            continue;
+        }
+        EndSkippedRun();
         if (!AppendRecord(&Reservations, &record)) {
             KeepUnread(file, lineStart);
             return 0;
@@ -357,7 +470,9 @@ int WriteList(const Reservation* items, int32_t count) {
     HANDLE file = ListFileHandle;
     if (file == INVALID_HANDLE_VALUE || UnreadLost) return 0;
 
-    uint64_t room = (uint64_t)(count > 0 ? count : 0) * LongestLine + Unread.Size + 1;
+    // The records, the skipped lines, a line end before the unread rest
+    // when they did not end with one, the unread rest.
+    uint64_t room = (uint64_t)(count > 0 ? count : 0) * LongestLine + Skipped.Size + 2 + Unread.Size + 1;
     if (room > 0x7FFFFFFFull) return 0;
     Buffer text;
     if (!AllocBuffer(&text, (DWORD)room)) return 0;
@@ -366,6 +481,12 @@ int WriteList(const Reservation* items, int32_t count) {
         Reservation record;
         CopyRecord(&record, &items[i]);  // whole, so Start's halves belong together
         length += (DWORD)FormatListLine(&record, text.Bytes + length, text.Size - length);
+    }
+    if (Skipped.Size) memcpy(text.Bytes + length, Skipped.Bytes, Skipped.Size);
+    length += Skipped.Size;
+    if (Unread.Size && !EndsWithFeed(&Skipped)) {
+        memcpy(text.Bytes + length, "\r\n", 2);
+        length += 2;
     }
     if (Unread.Size) memcpy(text.Bytes + length, Unread.Bytes, Unread.Size);
     length += Unread.Size;

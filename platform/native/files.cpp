@@ -492,6 +492,21 @@ DWORD GetFileSize(HANDLE handle, LPDWORD sizeHigh) {
     return (DWORD)size;
 }
 
+DWORD GetFileType(HANDLE handle) {
+    OpenFile file;
+    if (!Lookup(handle, &file)) return FILE_TYPE_UNKNOWN;
+    struct stat info;
+    if (fstat(file.fd, &info) != 0) {
+        SetLastError(ErrorFromErrno(errno, std::string()));
+        return FILE_TYPE_UNKNOWN;
+    }
+    SetLastError(ERROR_SUCCESS);
+    if (S_ISREG(info.st_mode)) return FILE_TYPE_DISK;
+    if (S_ISCHR(info.st_mode)) return FILE_TYPE_CHAR;
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return FILE_TYPE_PIPE;
+    return FILE_TYPE_UNKNOWN;
+}
+
 BOOL CloseHandle(HANDLE handle) {
     // INVALID_HANDLE_VALUE is also the current process's own handle, which
     // closes as a no-op.

@@ -232,6 +232,26 @@ TEST_F(ListFileTest, MissingFileIsCreatedEmpty) {
     EXPECT_TRUE(TempDir::Exists(path));
 }
 
+// A device, whatever it is called, is a list that did not open: it is never
+// read (a serial port's read waits for ever) nor written.
+TEST_F(ListFileTest, DevicesAreListsThatDidNotOpen) {
+    const char* paths[] = {
+#ifdef _WIN32
+        "NUL", "CON", "CONOUT$",
+#else
+        "Z:\\dev\\null",
+#endif
+        "\\\\.\\C:", "\\\\.\\PhysicalDrive0", "\\\\?\\GLOBALROOT\\Device\\Null", "\\??\\NUL", "",
+    };
+    for (const char* device : paths) {
+        SCOPED_TRACE(device);
+        CopyText(ReservationListPath, sizeof ReservationListPath, device);
+        EXPECT_EQ(0, LoadReservationList());
+        EXPECT_EQ(INVALID_HANDLE_VALUE, ListFileHandle);
+        EXPECT_EQ(0, SaveReservationList());
+    }
+}
+
 TEST_F(ListFileTest, FileThatDoesNotOpenIsNeverWritten) {
     std::string missing = dir.File("no such folder\\Tarvolin.lst");
     CopyText(ReservationListPath, sizeof ReservationListPath, missing.c_str());
@@ -294,12 +314,47 @@ TEST_F(ListFileTest, LinesAfterARefusedRowSurviveEverySave) {
     ASSERT_EQ(1, AppendRecord(&Reservations, &added));
     ASSERT_EQ(1, SaveReservationList());
     std::string tail = lines[3] + lines[4] + lines[5] + lines[6];
-    EXPECT_EQ(lines[0] + lines[1] + Line(added) + tail, ClosedFileText());
+    EXPECT_EQ(lines[0] + lines[1] + Line(added) + lines[2] + tail, ClosedFileText());
 
     view.RefuseIndex = -1;
     ASSERT_EQ(1, LoadReservationList());
     EXPECT_EQ((std::vector<std::string>{"a.avi", "b.avi", "new.avi", "c.avi", "d.avi", "e.avi"}),
               Names(TableRecords()));
+}
+
+// Lines that hold no record are skipped by the load but kept: every save
+// writes them after the records, in their order, so a list saved in another
+// encoding or notes written into it survive; runs of blank lines do not.
+TEST_F(ListFileTest, SkippedLinesAreWrittenBackAfterTheRecords) {
+    const std::string note = "# notes by hand\r\n";
+    const std::string nulName = std::string("x\0y.avi|1|2|3|4|2|5\r\n", 21);  // its '|' lies after the NUL
+    const std::string piece = Repeat('n', 339);  // a long line's pieces: no '|' in either
+    ASSERT_EQ(1, LoadText(note + "a.avi|1|2|3|4|2|A\r\n\r\n\t\r\nb.avi|1|2|3|4|2|B\r\n" + nulName + "\r\n" + piece +
+                          "tail\r\n\r\n \r\n" + piece + "b.avi|9|2|3|4|2|C\r\n# end"));
+    EXPECT_EQ((std::vector<std::string>{"a.avi", "b.avi", "b.avi"}), Names(TableRecords()));
+    ASSERT_EQ(1, SaveReservationList());
+    // Blank lines go with the run they stand in; the run of blanks between
+    // two records goes. A run that ended without a line feed (the piece cut
+    // off the record after it) is ended with one before the next.
+    const std::string saved = "a.avi|1|2|3|4|2|A\r\nb.avi|1|2|3|4|2|B\r\nb.avi|9|2|3|4|2|C\r\n" + note + nulName +
+                              "\r\n" + piece + "tail\r\n\r\n \r\n" + piece + "\r\n# end";
+    EXPECT_EQ(saved, ClosedFileText());
+
+    // Read again they are skipped again and written back the same.
+    ASSERT_EQ(1, LoadReservationList());
+    EXPECT_EQ(3, Reservations.Count);
+    ASSERT_EQ(1, SaveReservationList());
+    EXPECT_EQ(saved, ClosedFileText());
+}
+
+TEST_F(ListFileTest, AListInAnotherEncodingIsSavedBackByteForByte) {
+    // As Notepad saves it "as Unicode": no line has a '|' before its first NUL.
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("a.avi|1C891DF|D9ED4800|30|60|2|1A\r\nb.avi|1|2|3|4|2|1B\r\n")) utf16 += std::string(1, c) + '\0';
+    ASSERT_EQ(1, LoadText(utf16));
+    EXPECT_EQ(0, Reservations.Count);
+    ASSERT_EQ(1, SaveReservationList());
+    EXPECT_EQ(utf16, ClosedFileText());
 }
 
 struct PathCase {
