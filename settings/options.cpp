@@ -5,6 +5,7 @@ std::atomic<int32_t> SequenceNaming{0};
 std::atomic<int32_t> TrackFileSize{0};
 std::atomic<int32_t> AlwaysOnTop{0};
 std::atomic<int32_t> UncheckCamLink{0};
+std::atomic<int32_t> WakeForReservations{0};
 
 ScreenRect WindowRect;
 char CaptureAppPath[CaptureAppPathSize];
@@ -22,4 +23,5 @@ SettingDescriptor SettingsTable[SettingRowCount] = {
     {"Window", "Right", &WindowRect.right, &WindowRect.right, nullptr, SettingSigned | SettingLong},
     {"Window", "Bottom", &WindowRect.bottom, &WindowRect.bottom, nullptr, SettingSigned | SettingLong},
     {"Path", nullptr, CaptureAppPath, CaptureAppPath, nullptr, SettingText | CaptureAppPathSize},
+    {"Program", "WakeUp", &WakeForReservations, &WakeForReservations, nullptr, SettingYesNo},
 };

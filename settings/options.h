@@ -15,6 +15,8 @@ extern std::atomic<int32_t> SequenceNaming;
 extern std::atomic<int32_t> TrackFileSize;
 extern std::atomic<int32_t> AlwaysOnTop;
 extern std::atomic<int32_t> UncheckCamLink;
+// The machine is woken from sleep for the next reservation (menu item "予約録画の前にスリープから復帰する").
+extern std::atomic<int32_t> WakeForReservations;
 
 // The store reads and writes these cells as plain 32-bit words with atomic
 // operations on their address, which is what the atomic does itself.
@@ -45,6 +47,7 @@ enum SettingRow {
     RightRow,
     BottomRow,
     PathRow,   // Key: CaptureApp's executable file name, stored by the launcher before each use
+    WakeUpRow,
     SettingRowCount
 };
 extern SettingDescriptor SettingsTable[SettingRowCount];

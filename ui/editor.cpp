@@ -212,8 +212,24 @@ int32_t NextSelectedRow(int32_t row) {
     return (int32_t)SendMessageA(ReservationListView, LVM_GETNEXTITEM, (WPARAM)row, MAKELPARAM(LVNI_SELECTED, 0));
 }
 
+// What Change would leave at index: the editor's record, or, while
+// RecorderThread works on this very reservation, the record with the
+// editor's length alone.
+void ChangedRecord(int32_t index, Reservation* changed) {
+    CopyRecord(changed, &EditorRecord);
+    if (CurrentRecorderState == Idle || CurrentReservation.Id != EditorRecord.Id) return;
+    const Reservation* records = (const Reservation*)LockTable(&Reservations);
+    if (!records) return;
+    CopyRecord(changed, &records[index]);
+    changed->LengthMinutes = EditorRecord.LengthMinutes;
+    UnlockTable(&Reservations);
+}
+
 void OnAdd(void) {
     if (!CheckEditor()) return;
+    Reservation added;
+    CopyRecord(&added, &EditorRecord);
+    if (!ConfirmNoOverlap(&added, -1)) return;
     EditorRecord.Id = UnusedReservationId(&Reservations, NewReservationId());
     if (!AppendRecord(&Reservations, &EditorRecord)) {
         Tell(AddFailedText);
@@ -227,6 +243,7 @@ void OnAdd(void) {
     }
     SetRowState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     SendMessageA(ReservationListView, LVM_ENSUREVISIBLE, (WPARAM)row, FALSE);
+    RearmWakeTimer();
     SaveAfterEdit();
 }
 
@@ -234,6 +251,9 @@ void OnChange(void) {
     if (!CheckEditor()) return;
     int32_t index = EditorIndex;
     if (index < 0 || index >= Reservations.Count) return;
+    Reservation changed;
+    ChangedRecord(index, &changed);
+    if (!ConfirmNoOverlap(&changed, index)) return;
     Reservation* records = (Reservation*)LockTable(&Reservations);
     if (!records) return;
     if (CurrentRecorderState != Idle && CurrentReservation.Id == EditorRecord.Id) {
@@ -247,6 +267,7 @@ void OnChange(void) {
     UnlockTable(&Reservations);
     SendMessageA(ReservationListView, LVM_UPDATE, (WPARAM)index, 0);
     SendMessageA(ReservationListView, LVM_ENSUREVISIBLE, (WPARAM)index, FALSE);
+    RearmWakeTimer();
     SaveAfterEdit();
 }
 
@@ -286,7 +307,10 @@ void OnDelete(void) {
         ++deleted;
     }
     UnlockTable(&Reservations);
-    if (deleted > 0) SaveAfterEdit();
+    if (deleted > 0) {
+        RearmWakeTimer();
+        SaveAfterEdit();
+    }
 }
 
 void OnNew(void) {

@@ -151,6 +151,7 @@ void SortByColumn(int column) {
     InvalidateRect(ReservationListView, nullptr, FALSE);
     UnlockTable(&Reservations);
     free(scratch);
+    RearmWakeTimer();
 }
 
 void InsertReportColumns(HWND list, const ReportColumn* columns, int count) {

@@ -123,9 +123,12 @@ void RestoreOptions(HWND window) {
     int32_t alwaysTop = ReadSetting(&SettingsTable[AlwaysTopRow]);
     int32_t uncheck = ReadSetting(&SettingsTable[UncheckDVCamRow]);
     int32_t trackSize = ReadSetting(&SettingsTable[TrackSizeRow]);
+    int32_t wakeUp = ReadSetting(&SettingsTable[WakeUpRow]);
     if (alwaysTop) PostMessageA(window, WM_COMMAND, IDM_ALWAYS_ON_TOP, 0);
     if (uncheck) PostMessageA(window, WM_COMMAND, IDM_UNCHECK_CAMLINK, 0);
     if (trackSize) PostMessageA(window, WM_COMMAND, IDM_TRACK_SIZE, 0);
+    // Its command also arms the wake timer for the list just loaded.
+    if (wakeUp) PostMessageA(window, WM_COMMAND, IDM_WAKE_UP, 0);
 }
 
 void OnInitDialog(HWND window) {
@@ -202,6 +205,7 @@ void SaveSettings(HWND window) {
     WriteSetting(&SettingsTable[AlwaysTopRow]);
     WriteSetting(&SettingsTable[UncheckDVCamRow]);
     WriteSetting(&SettingsTable[TrackSizeRow]);
+    WriteSetting(&SettingsTable[WakeUpRow]);
     if (!IsIconic(window) && !IsZoomed(window)) {
         KeepWindowRect(window);
         WriteSetting(&SettingsTable[LeftRow]);
@@ -221,6 +225,7 @@ void RunExitSequence(HWND window) {
     RecorderThreadHandle = nullptr;
     SaveList();
     SaveSettings(window);
+    CloseWakeTimer();
     CloseLog();
     FreeTable(&Reservations);
     SetTrayIcon(nullptr);
@@ -257,7 +262,13 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND: OnCommand(window, wParam); break;
     case WM_TRAYNOTIFY: OnTrayNotify(lParam); break;
     case WM_TRAYRETRY: OnTrayRetry(); break;
-    case WM_TIMER: OnTrayTimer(); break;
+    case WM_TIMER:
+        if (wParam == WakeCheckTimer)
+            RearmWakeTimer();
+        else
+            OnTrayTimer();
+        break;
+    case WM_WAKEREARM: RearmWakeTimer(); break;
     case WM_RBUTTONDOWN: OnMainWindowRightButton(); break;
     default:
         if (TaskbarCreatedMessage && message == TaskbarCreatedMessage) OnTaskbarCreated();

@@ -1,5 +1,5 @@
 // The tray icon with the status line as its tip, the popup menu it opens, the
-// three options the menu switches, and PlaceNearCursor.
+// four options the menu switches, and PlaceNearCursor.
 #include <windows.h>
 #include <shellapi.h>
 #include <string.h>
@@ -150,6 +150,10 @@ BOOL OnMenuCommand(WORD id) {
     case IDM_ABOUT: ShowAboutBox(); return TRUE;
     case IDM_UNCHECK_CAMLINK: ToggleOption(IDM_UNCHECK_CAMLINK, &UncheckCamLink); return TRUE;
     case IDM_TRACK_SIZE: ToggleOption(IDM_TRACK_SIZE, &TrackFileSize); return TRUE;
+    case IDM_WAKE_UP:
+        ToggleOption(IDM_WAKE_UP, &WakeForReservations);
+        OnWakeOptionChanged();
+        return TRUE;
     case IDM_ALWAYS_ON_TOP:
         ToggleOption(IDM_ALWAYS_ON_TOP, &AlwaysOnTop);
         SetWindowPos(MainWindow, AlwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

@@ -12,6 +12,7 @@
 const UINT WM_APPEXIT = 0x7FFF;     // end the program in order (wParam, lParam 0)
 const UINT WM_TRAYNOTIFY = 0x7FFE;  // the tray icon's mouse messages, in lParam
 const UINT WM_TRAYRETRY = WM_APP + 1;  // an add of the tray icon failed: retry on a timer
+const UINT WM_WAKEREARM = WM_APP + 2;  // RecorderThread wrote a reservation back: arm the wake timer anew
 
 // main_window.cpp: MainWindow, its start-up and its exit.
 extern HINSTANCE AppInstance;
@@ -99,10 +100,41 @@ void OnTrayRetry(void);
 void OnTrayTimer(void);
 void OnTrayNotify(LPARAM mouseMessage);
 void OnMainWindowRightButton(void);
-// Menu commands 30000-30003, 40001, 40003; non-zero when id was one of them.
+// Menu commands 30000-30004, 40001, 40003; non-zero when id was one of them.
 BOOL OnMenuCommand(WORD id);
 // Centres window on the cursor inside the area the taskbar leaves free.
 void PlaceNearCursor(HWND window);
+
+// wake_timer.cpp: the waitable timer that wakes the machine for the next
+// reservation (option WakeForReservations).
+// The platform's waitable-timer calls; tests put stand-ins here.
+struct WakeTimerCalls {
+    HANDLE(WINAPI* Create)(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset, LPCSTR name);
+    BOOL(WINAPI* Set)(HANDLE timer, const LARGE_INTEGER* due, LONG period, PTIMERAPCROUTINE completion,
+                      LPVOID argument, BOOL resume);
+    BOOL(WINAPI* Cancel)(HANDLE timer);
+    BOOL(WINAPI* Close)(HANDLE handle);
+};
+extern WakeTimerCalls WakeTimerApi;
+// MainWindow's WM_TIMER id of the minute check (the tray's retry is 1).
+const UINT_PTR WakeCheckTimer = 2;
+// Arms the timer for the next reservation, or cancels it when the option is
+// off or nothing is pending; asks the platform only when the moment changed.
+// Called after every change of the table and by the minute check.
+void RearmWakeTimer(void);
+// The option was switched: the minute check and the timer follow it.
+void OnWakeOptionChanged(void);
+// RecorderThread wrote a reservation back (an outcome, an occurrence moved
+// on): posts WM_WAKEREARM, once until it has been handled. Any thread.
+void AskWakeRearm(void);
+// At exit: the timer cancelled and closed.
+void CloseWakeTimer(void);
+
+// overlap_question.cpp: Add's and Change's question before a reservation that
+// would record while another one does is stored.
+// TRUE when candidate may be stored: it overlaps no other reservation (but
+// the row at skip), or the user answered Yes.
+BOOL ConfirmNoOverlap(const Reservation* candidate, int32_t skip);
 
 // about_box.cpp
 INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

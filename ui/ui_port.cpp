@@ -13,7 +13,12 @@
 
 namespace {
 
-void RefreshRow(void*, int32_t index) { SendMessageA(ReservationListView, LVM_UPDATE, (WPARAM)index, 0); }
+// Every write-back refreshes its row: an outcome or an occurrence moved on
+// may change the next reservation the wake timer is armed for.
+void RefreshRow(void*, int32_t index) {
+    SendMessageA(ReservationListView, LVM_UPDATE, (WPARAM)index, 0);
+    AskWakeRearm();
+}
 
 void DeselectRow(void*, int32_t index) {
     LVITEMA state = {};

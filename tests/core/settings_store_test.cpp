@@ -260,7 +260,7 @@ protected:
     void SetUp() override { OverrideProgramFolder((dir.Path() + "\\").c_str()); }
     void TearDown() override {
         OverrideProgramFolder(nullptr);
-        LogEnabled = SequenceNaming = TrackFileSize = AlwaysOnTop = UncheckCamLink = 0;
+        LogEnabled = SequenceNaming = TrackFileSize = AlwaysOnTop = UncheckCamLink = WakeForReservations = 0;
         WindowRect = ScreenRect{};
         CaptureAppPath[0] = '\0';
         SettingsTable[PathRow].Key = nullptr;
@@ -281,6 +281,7 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST_F(SettingsFile, WritesTheSettingsFileAndReadsItBack) {
     LogEnabled = 1;
     UncheckCamLink = 1;
+    WakeForReservations = 1;
     WindowRect = ScreenRect{120, 80, 760, 410};
     snprintf(CaptureAppPath, sizeof CaptureAppPath, "%s", "C:\\Osprin\\V-Osprin.exe");
     SettingsTable[PathRow].Key = "V-Osprin.exe";
@@ -288,18 +289,20 @@ TEST_F(SettingsFile, WritesTheSettingsFileAndReadsItBack) {
     FlushSettingsFile();
 
     const std::vector<std::string> expected = {
-        "[Program]", "Log=Yes", "Serial=No", "TrackSize=No", "[Window]", "AlwaysTop=No", "UncheckDVCam=Yes",
+        // WakeUp, a later key of [Program], joins its section.
+        "[Program]", "Log=Yes", "Serial=No", "TrackSize=No", "WakeUp=Yes", "[Window]", "AlwaysTop=No", "UncheckDVCam=Yes",
         "Left=120", "Top=80", "Right=760", "Bottom=410", "[Path]", "V-Osprin.exe=C:\\Osprin\\V-Osprin.exe",
     };
     EXPECT_EQ(expected, Lines(TempDir::ReadAll(dir.File("Tarvolin.ini"))));
 
-    LogEnabled = UncheckCamLink = 0;
+    LogEnabled = UncheckCamLink = WakeForReservations = 0;
     WindowRect = ScreenRect{1, 2, 3, 4};
     CaptureAppPath[0] = '\0';
     for (const SettingDescriptor& row : SettingsTable) ReadSetting(&row);
     EXPECT_EQ(1, LogEnabled.load());
     EXPECT_EQ(0, SequenceNaming.load());
     EXPECT_EQ(1, UncheckCamLink.load());
+    EXPECT_EQ(1, WakeForReservations.load());
     EXPECT_EQ(120, WindowRect.left);
     EXPECT_EQ(80, WindowRect.top);
     EXPECT_EQ(760, WindowRect.right);

@@ -173,7 +173,8 @@ TEST(ProgramEditorIdle, AddTellsEveryFailedCheckInOneBoxAndStoresOnlyWhatPasses)
         {{"40000", "1", "1", "8", "0", "0", "30"}, 9, BadYear, nullptr},
         {{"2030", "12", "27", "8", "0", "0", "30"}, 13, BadWeekday, nullptr},  // 土日 on a Friday
         {{"2030", "12", "28", "8", "0", "0", "30"}, 13, "", "2030-12-28(土)08:00:-00"},
-        {{"2030", "12", "29", "8", "0", "0", "30"}, 13, "", "2030-12-29(日)08:00:-00"},
+        // An hour on: at 8:00 it would overlap the Sunday of the one before.
+        {{"2030", "12", "29", "9", "0", "0", "30"}, 13, "", "2030-12-29(日)09:00:-00"},
         {{"2030", "12", "29", "8", "0", "0", "30"}, 12, BadWeekday, nullptr},  // 月-土 on a Sunday
         {{"2002", "0", "0", "24", "60", "0", "0"}, 3,
          AllMessages({BadYear, BadMonth, BadDay, BadHour, BadMinute, NoLength}), nullptr},
@@ -391,8 +392,9 @@ TEST(ProgramEditorIdle, ChangeWritesTheLoadedRowAndClearsItsResult) {
     const ChangeCase cases[] = {
         {0, {"2030", "12", "26", "21", "15", "9", "45"}, 1, "",
          {"Z:\\rec\\done.avi", "2030-12-26(木)21:15:-09", "22:00", " 45分", "一回"}},
-        {1, {"2031", "1", "6", "6", "0", "0", "15"}, 3, "",
-         {"Z:\\rec\\miss.avi", "2031-01-06(月)06:00:-00", "06:15", " 15分", "月曜"}},
+        // At 7:00, clear of keep.avi's 6:00 every day.
+        {1, {"2031", "1", "6", "7", "0", "0", "15"}, 3, "",
+         {"Z:\\rec\\miss.avi", "2031-01-06(月)07:00:-00", "07:15", " 15分", "月曜"}},
         {2, {"2030", "13", "25", "6", "0", "0", "6"}, 2, BadMonth, {}},
         {2, {"2030", "12", "24", "6", "0", "0", "6"}, 3, BadWeekday, {}},
     };
@@ -415,7 +417,7 @@ TEST(ProgramEditorIdle, ChangeWritesTheLoadedRowAndClearsItsResult) {
     }
     ASSERT_EQ(0, e.run.Exit());
     EXPECT_EQ("Z:\\rec\\done.avi|" + ListTime(2030, 12, 26, 21, 15) + "|9|45|1|A1\r\n" +
-                  "Z:\\rec\\miss.avi|" + ListTime(2031, 1, 6, 6, 0) + "|0|15|3|A2\r\n" +
+                  "Z:\\rec\\miss.avi|" + ListTime(2031, 1, 6, 7, 0) + "|0|15|3|A2\r\n" +
                   "Z:\\rec\\keep.avi|" + ListTime(2030, 12, 25, 6, 0) + "|0|6|2|A3\r\n",
               e.run.List());
 }
