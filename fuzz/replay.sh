@@ -6,7 +6,7 @@
 set -eu
 target=$1
 shift
-files=$(for folder in "$@"; do [ -d "$folder" ] && find "$folder" -type f | sort; done)
+files=$(for folder in "$@"; do if [ -d "$folder" ]; then find "$folder" -type f | sort; fi; done)
 [ -n "$files" ] || { echo "replay: no inputs for $target" >&2; exit 1; }
 # shellcheck disable=SC2086
 exec "$target" -rss_limit_mb=2048 -timeout=60 $files

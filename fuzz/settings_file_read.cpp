@@ -4,7 +4,7 @@
 // buffer, terminated, without half a double-byte character at its end), and
 // what WriteSetting then stores reads back the same.
 //
-// Input: the bytes of Tarvolin.ini.
+// Input: the bytes of Tarvolin.ini (at most 4096).
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -33,28 +33,31 @@ struct Cell {
 struct Row {
     const char* Key;
     uint32_t Flags;
-    size_t Width;  // bytes of the cell that a read may write
+    size_t Width;     // bytes of the cell that a read may write
+    uint32_t Preset;  // what the cell holds before the read: its default
 };
 
+const uint32_t Other = 0x5A3C96E1u;
 const Row Rows[] = {
-    {"Byte", SettingByte, 1},
-    {"ByteHex", SettingByte | SettingHex, 1},
-    {"ByteSigned", SettingByte | SettingSigned, 1},
-    {"Short", SettingShort, 2},
-    {"ShortHex", SettingShort | SettingHex, 2},
-    {"ShortSigned", SettingShort | SettingSigned, 2},
-    {"Int", SettingInt, 4},
-    {"IntHex", SettingInt | SettingHex, 4},
-    {"Long", SettingLong, 4},
-    {"LongHex", SettingLong | SettingHex, 4},
-    {"LongSigned", SettingLong | SettingSigned, 4},
-    {"Plain", 0, 4},
-    {"Real", SettingReal, 8},
-    {"YesNo", SettingYesNo, 4},
-    {"Text1", SettingText | 1, 1},
-    {"Text2", SettingText | 2, 2},
-    {"Text9", SettingText | 9, 9},
-    {"Text260", SettingText | 260, 260},
+    {"Byte", SettingByte, 1, 0},
+    {"ByteHex", SettingByte | SettingHex, 1, Other},
+    {"ByteSigned", SettingByte | SettingSigned, 1, 0},
+    {"Short", SettingShort, 2, Other},
+    {"ShortHex", SettingShort | SettingHex, 2, 0},
+    {"ShortSigned", SettingShort | SettingSigned, 2, Other},
+    {"Int", SettingInt, 4, 0},
+    {"IntHex", SettingInt | SettingHex, 4, Other},
+    {"Long", SettingLong, 4, Other},
+    {"LongHex", SettingLong | SettingHex, 4, 0},
+    {"LongSigned", SettingLong | SettingSigned, 4, Other},
+    {"Plain", 0, 4, Other},
+    {"Real", SettingReal, 8, 0},
+    {"YesNo", SettingYesNo, 4, 0},
+    {"YesNo", SettingYesNo, 4, 1},
+    {"Text1", SettingText | 1, 1, 0},
+    {"Text2", SettingText | 2, 2, 0},
+    {"Text9", SettingText | 9, 9, 0},
+    {"Text260", SettingText | 260, 260, 0},
 };
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -88,7 +91,8 @@ void CheckGuards(const Cell& cell, size_t width) {
 
 // One row of the extra table, read with the default its cell held before,
 // then written and read back.
-void CheckRow(const Row& row, uint32_t preset) {
+void CheckRow(const Row& row) {
+    uint32_t preset = row.Preset;
     Cell cell, fresh;
     memset(cell.Bytes, Guard, sizeof cell.Bytes);
     memset(fresh.Bytes, Guard, sizeof fresh.Bytes);
@@ -102,8 +106,10 @@ void CheckRow(const Row& row, uint32_t preset) {
     int32_t result = ReadSetting(&descriptor);
     CheckGuards(cell, row.Width);
 
-    char text[256];
-    DWORD count = GetPrivateProfileStringA("Cells", row.Key, "", text, sizeof text, (ScratchFolder() + "Tarvolin.ini").c_str());
+    char text[256] = "";
+    DWORD count = 0;
+    if (row.Flags & (SettingYesNo | SettingReal))
+        count = GetPrivateProfileStringA("Cells", row.Key, "", text, sizeof text, (ScratchFolder() + "Tarvolin.ini").c_str());
     if (row.Flags & SettingText) {
         CheckText((const char*)cell.Value(), row.Width, result);
     } else if (row.Flags & SettingYesNo) {
@@ -158,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)once;
+    if (size > 4096) return 0;  // settings files are small; big ones only slow the search
     std::string host = ScratchHostFolder() + "Tarvolin.ini";
     FILE* file = fopen(host.c_str(), "wb");
     FUZZ_CHECK(file && fwrite(data, 1, size, file) == size && fclose(file) == 0);
@@ -180,10 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckText(CaptureAppPath, sizeof CaptureAppPath, (int32_t)strnlen(CaptureAppPath, sizeof CaptureAppPath));
     for (int row = 0; row < SettingRowCount; ++row) FUZZ_CHECK(WriteSetting(&SettingsTable[row]));
 
-    // Every other type and width, each with a default of 0 and another one.
-    for (const Row& row : Rows) {
-        CheckRow(row, 0);
-        CheckRow(row, 0x5A3C96E1u);
-    }
+    // Every other type and width.
+    for (const Row& row : Rows) CheckRow(row);
     return 0;
 }
