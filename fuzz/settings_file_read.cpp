@@ -99,6 +99,9 @@ void CheckRow(const Row& row) {
     if (row.Flags & SettingText) {
         memset(cell.Value(), 0, row.Width);
         memset(fresh.Value(), 0, row.Width);
+    } else if (row.Flags & SettingReal) {
+        double value = preset;
+        memcpy(cell.Value(), &value, sizeof value);
     } else {
         memcpy(cell.Value(), &preset, row.Width < 4 ? row.Width : 4);
     }
@@ -106,10 +109,11 @@ void CheckRow(const Row& row) {
     int32_t result = ReadSetting(&descriptor);
     CheckGuards(cell, row.Width);
 
+    // The value as text, up to a NUL byte in it: what the store goes by.
     char text[256] = "";
-    DWORD count = 0;
     if (row.Flags & (SettingYesNo | SettingReal))
-        count = GetPrivateProfileStringA("Cells", row.Key, "", text, sizeof text, (ScratchFolder() + "Tarvolin.ini").c_str());
+        GetPrivateProfileStringA("Cells", row.Key, "", text, sizeof text, (ScratchFolder() + "Tarvolin.ini").c_str());
+    size_t count = strlen(text);
     if (row.Flags & SettingText) {
         CheckText((const char*)cell.Value(), row.Width, result);
     } else if (row.Flags & SettingYesNo) {
@@ -119,9 +123,9 @@ void CheckRow(const Row& row) {
         bool no = strlen(text) == 2 && strncasecmp(text, "No", 2) == 0;
         FUZZ_CHECK(result == (preset ? !no : yes));
     } else if (row.Flags & SettingReal) {
-        double value, reference = count > 0 ? atof(text) : 0.0;
+        double value, reference = count > 0 ? atof(text) : (double)preset;
         memcpy(&value, cell.Value(), sizeof value);
-        if (count > 0) FUZZ_CHECK(memcmp(&value, &reference, sizeof value) == 0 || (isnan(value) && isnan(reference)));
+        FUZZ_CHECK(memcmp(&value, &reference, sizeof value) == 0 || (isnan(value) && isnan(reference)));
     } else {
         uint32_t mask = row.Width == 1 ? 0xFFu : row.Width == 2 ? 0xFFFFu : 0xFFFFFFFFu;
         FUZZ_CHECK(CellValue(&cell, row.Width) == ((uint32_t)result & mask));
@@ -135,7 +139,10 @@ void CheckRow(const Row& row) {
         FUZZ_CHECK((row.Flags & SettingReal) && fabs(value) > 1e200);
         return;
     }
-    if (!(row.Flags & SettingText)) {
+    if (row.Flags & SettingReal) {
+        double other = -1.25;
+        memcpy(fresh.Value(), &other, sizeof other);
+    } else if (!(row.Flags & SettingText)) {
         uint32_t other = ~preset;
         memcpy(fresh.Value(), &other, row.Width < 4 ? row.Width : 4);
     }
