@@ -3,18 +3,22 @@
 // is marked missed and, when it repeats, stepped on (never back) until its
 // end lies ahead or it can move no further; Disabled and settled records
 // and those still ahead keep their Start; and the record it then waits for
-// is the one pending before the tick that starts first.
+// is the one pending before the tick that starts first, with a countdown to
+// it of whole hours, minutes and seconds.
 //
 // Input: records of 24 bytes: Start (8, little-endian ticks), KindAndResult
 // (4), LeadSeconds, LengthMinutes (2 each), Id (4), and 4 bytes that are only
 // used as the name's first letters. At most 16 records.
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include "recorder/recorder_loop.h"
 #include "recorder/recorder_state.h"
+#include "recorder/status_line.h"
 #include "reservations/reservation.h"
 #include "reservations/reservation_table.h"
 #include "support/fuzz_support.h"
@@ -48,6 +52,24 @@ void Row(void*, int32_t) {}
 void Enable(void*, BOOL) {}
 BOOL Hidden(void*) { return FALSE; }
 void Text(void*, const char*) {}
+std::string Title;
+void SetTitle(void*, const char* text) { Title = text; }
+
+// The countdown in the title: whole hours, minutes and seconds below 60,
+// adding up to the time to (or since) the start.
+void CheckCountdown(uint64_t start, uint64_t now) {
+    for (const char* format : {CountdownStatus, CountdownPastStatus}) {
+        std::string lead(format, strchr(format, '%') - format);
+        size_t at = Title.rfind(lead);
+        if (at == std::string::npos) continue;
+        long hours, minutes, seconds;
+        if (sscanf(Title.c_str() + at, format, &hours, &minutes, &seconds) != 3) continue;
+        FUZZ_CHECK(hours >= 0 && minutes >= 0 && minutes < 60 && seconds >= 0 && seconds < 60);
+        uint64_t total = (start >= now ? start - now : now - start) / TicksPerSecond;
+        FUZZ_CHECK((uint64_t)hours * 3600 + (uint64_t)minutes * 60 + (uint64_t)seconds == total);
+        return;
+    }
+}
 
 bool Repeats(DWORD kind) { return kind >= Daily && kind <= Weekend; }
 
@@ -57,13 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const RecorderPorts Ports = {
         {nullptr, LocalNow, NoSleep, TickCount},
         {nullptr, NoWindow, NoText, No, No, No, NoControl, No, NoText, NoCheck, NoClick, NoName, NoLaunch},
-        {nullptr, Row, Row, Enable, Hidden, Enable, Text, Hidden, Text},
+        {nullptr, Row, Row, Enable, Hidden, Enable, SetTitle, Hidden, Text},
     };
     FILETIME nowTime;
     FUZZ_CHECK(SystemTimeToFileTime(&Now, &nowTime));
     uint64_t now = FileTimeTicks(nowTime);
 
     ResetRecorder();
+    Title.clear();
     Reservations.Count = 0;
     std::vector<Reservation> before;
     for (size_t at = 0; at + 24 <= size && before.size() < 16; at += 24) {
@@ -117,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(CurrentReservation.FileName[0] == '\0');
     } else {
         FUZZ_CHECK(CurrentReservation.FileName[0] != '\0' && RecordingStart(&CurrentReservation) == earliest);
+        CheckCountdown(earliest, now);
     }
     return 0;
 }
