@@ -1,5 +1,5 @@
 # Front door for the two builds. Every target installs what is missing first.
-.PHONY: all setup build native win32 dist test test-native test-win32 bench bench-program clean program demo run screenshots
+.PHONY: all setup build native win32 dist test test-native test-win32 test-fuzz fuzz fuzz-build bench bench-program clean program demo run screenshots
 
 # What the demo, make run and the screenshots need of the win32 build.
 PROGRAM_TARGETS = Tarvolin osprin_v3 tarvolin_driver
@@ -24,9 +24,15 @@ win32: setup
 dist: win32
 	./scripts/dist.sh build/win32 build/dist
 
-test: build
+# The fuzz targets (clang, libFuzzer); make test replays their corpora.
+fuzz-build: setup
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz
+
+test: build fuzz-build
 	@status=0; \
 	ctest --preset native || status=1; \
+	ctest --preset fuzz || status=1; \
 	./scripts/run-win32-tests build/win32 || status=1; \
 	exit $$status
 
@@ -35,6 +41,16 @@ test-native: native
 
 test-win32: win32
 	./scripts/run-win32-tests build/win32
+
+# Every committed seed and reproducer once through its target, and the check
+# that the fuzz build's texts are the product's code page 932 bytes.
+test-fuzz: fuzz-build
+	ctest --preset fuzz
+
+# Fuzzing for real: every target for FUZZ_SECONDS, all at once (fuzz/run.sh).
+FUZZ_SECONDS ?= 120
+fuzz: fuzz-build
+	./fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
 
 bench: setup
 	cmake --preset bench >/dev/null

@@ -100,7 +100,9 @@ int ChooseNextReservation(const UiPort* ui, const TickTime* tick) {
 
 void ShowCountdown(const UiPort* ui, uint64_t now) {
     const char* format = Due >= now ? CountdownStatus : CountdownPastStatus;
-    int32_t s = (int32_t)((Due >= now ? Due - now : now - Due) / TicksPerSecond);
+    // In 64 bits: a start 69 years ahead has more seconds than 32 bits hold,
+    // while its hours (at most about 5 * 10^8 for any tick count) always fit.
+    uint64_t s = (Due >= now ? Due - now : now - Due) / TicksPerSecond;
     ShowStatus(ui, format, (long)(s / 3600), (long)((s / 60) % 60), (long)(s % 60));
 }
 

@@ -106,6 +106,14 @@ TEST_F(RecorderLoop, StartUpInsideTheWindowRecordsTheTimeLeft) {
     EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
 }
 
+// 2100-05-01 is 27,758 days after 2024-05-01: more seconds than 32 bits hold,
+// and the hours still count up, not round to negative numbers.
+TEST_F(RecorderLoop, CountdownToAStartDecadesAheadKeepsItsHours) {
+    ASSERT_EQ(0, Add("far.avi", LocalTime(2100, 5, 1, 11, 50, 0), 0, 30, Once));
+    world.RunTicks(1);
+    EXPECT_EQ(Title("開始まで 666192時間 0分 0秒", "far.avi"), world.Ui.LastTitle());
+}
+
 // Its occurrence of today ends at 11:50:00, the first tick itself: an end at
 // now has gone by, so it is stepped on to tomorrow.
 TEST_F(RecorderLoop, DailyFoundPastItsEndIsMissedAdvancedAndChosenNextTick) {
