@@ -339,6 +339,10 @@ if want clicks; then
         printf '  %-36s %s\n' "recordings not finished" "$(grep -vc 'result=finished' "$work/clicks")"
         printf '  %-36s %s\n' "with more than one record click" \
             "$(while read -r l; do field "$l" record_clicks; done <"$work/clicks" | awk '$1 > 1' | wc -l)"
+        # A click before its time would be a fault, not a good figure.
+        printf '  %-36s %s\n' "with a click before its time" \
+            "$(while read -r l; do echo "$(field "$l" record_click_ms) $(field "$l" stop_click_ms)"; done <"$work/clicks" |
+                awk '$1 < 0 || $2 < 0' | wc -l)"
     else
         echo "  no recording was timed (see $log)"
     fi
