@@ -1,5 +1,5 @@
 # Front door for the two builds. Every target installs what is missing first.
-.PHONY: all setup build native win32 dist test test-native test-win32 test-fuzz fuzz fuzz-build bench bench-program clean program demo run screenshots
+.PHONY: all setup build native win32 dist test test-native test-win32 test-fuzz fuzz fuzz-build bench bench-program bench-clicks clean program demo run screenshots
 
 # What the demo, make run and the screenshots need of the win32 build.
 PROGRAM_TARGETS = Tarvolin osprin_v3 tarvolin_driver
@@ -56,11 +56,15 @@ bench: setup
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench
 	./build/bench/bench/tarvolin_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
-	@echo "The whole program under Wine (start-up, idle CPU, memory; about 12 minutes): make bench-program"
+	@echo "The whole program under Wine (start-up, idle CPU, memory, recordings' clicks; about 20 minutes): make bench-program"
 
 # The real Tarvolin.exe under Wine, measured from outside (bench/program_bench.sh).
 bench-program: win32
 	./bench/program_bench.sh build/win32
+
+# Only its real recordings: due to record click and end to stop click (about 8 minutes).
+bench-clicks: win32
+	./bench/program_bench.sh build/win32 clicks
 
 clean:
 	rm -rf build

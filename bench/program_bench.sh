@@ -3,34 +3,49 @@
 # tray with 0, 1,000 and 10,000 reservations (beside the start of a trivial
 # program, Wine's own cost), its CPU time and memory idle in the tray with
 # 1,000 reservations, and where those go (the list view's inserts, the window
-# calls of one idle tick). Every reservation lies years ahead: nothing records
-# and CaptureApp is never started.
+# calls of one idle tick); and real recordings against the capture simulator,
+# timed from each reservation's due time to the record click and from its end
+# to the stop click. In all but the recordings every reservation lies years
+# ahead: nothing records and CaptureApp is never started.
 #
-#   bench/program_bench.sh [BUILD_DIR]        (default build/win32, built already)
+#   bench/program_bench.sh [BUILD_DIR] [SECTION...]   (default build/win32, built already)
 #
+# Sections, all by default, in this order: startup, listview, edits, ticks, idle
+# (with its baseline and the memory), clicks (the recordings; about 8 minutes a run).
 # Runs (environment): STARTUP_RUNS=5 IDLE_RUNS=3 IDLE_SECONDS=120 IDLE_SETTLE=5
-# BASELINE_RUNS=3 BASELINE_SECONDS=60 PART_RUNS=3 PART_CALLS=1000 LIST_RUNS=3 EDIT_RUNS=3 EDIT_COUNT=10.
-# Figures are medians with [min - max]; every run's raw line goes to
-# BUILD_DIR/bench-program/raw.log. Wine runs in a prefix of its own
-# (BUILD_DIR/bench-wineprefix) with one persistent wineserver, ended at the end.
+# BASELINE_RUNS=3 BASELINE_SECONDS=60 PART_RUNS=3 PART_CALLS=1000 LIST_RUNS=3 EDIT_RUNS=3 EDIT_COUNT=10
+# CLICK_RUNS=1 CLICK_RECORDINGS=20 CLICK_PROGRAMS=4 CLICK_STAGGER=20 CLICK_LEAD_IN=40.
+# Figures are medians with the worst and the best run; every run's raw line goes
+# to BUILD_DIR/bench-program/raw.log (each invocation starts it afresh). Wine
+# runs in a prefix of its own (BUILD_DIR/bench-wineprefix) with one persistent
+# wineserver, ended at the end.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$(cd "${1:-$root/build/win32}" && pwd)
+[ $# -gt 0 ] && shift
+all_sections="startup listview edits ticks idle clicks"
+sections=${*:-$all_sections}
+for s in $sections; do
+    case " $all_sections " in *" $s "*) ;; *) echo "program_bench: no section '$s' (sections: $all_sections)" >&2; exit 2;; esac
+done
+want() { case " $sections " in *" $1 "*) return 0;; esac; return 1; }
 
 : "${STARTUP_RUNS:=5}" "${IDLE_RUNS:=3}" "${IDLE_SECONDS:=120}" "${IDLE_SETTLE:=5}"
 : "${BASELINE_RUNS:=3}" "${BASELINE_SECONDS:=60}" "${PART_RUNS:=3}" "${PART_CALLS:=1000}" "${LIST_RUNS:=3}"
 : "${EDIT_RUNS:=3}" "${EDIT_COUNT:=10}"
+: "${CLICK_RUNS:=1}" "${CLICK_RECORDINGS:=20}" "${CLICK_PROGRAMS:=4}" "${CLICK_STAGGER:=20}" "${CLICK_LEAD_IN:=40}"
 
 exe=$build/Tarvolin.exe
 probe=$build/bench/program/tarvolin-probe.exe
 trivial=$build/bench/program/trivial.exe
-for f in "$exe" "$probe" "$trivial"; do
+simulator=$build/capturesim/v3/V-Osprin.exe
+for f in "$exe" "$probe" "$trivial" "$simulator"; do
     [ -f "$f" ] || { echo "program_bench: $f is missing; build the win32 preset first" >&2; exit 2; }
 done
 
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" $sections
 fi
 
 # The benchmark's own prefix: the tests' tray icons and processes stay out of
@@ -79,15 +94,16 @@ run_probe() {
 # key=value from a probe line.
 field() { printf '%s\n' "$1" | tr ' ' '\n' | sed -n "s/^$2=//p" | head -n 1; }
 
-# Median [min - max] of the numbers on standard input, with the unit.
+# The median of the numbers on standard input, with the unit, then the worst
+# (the largest: every figure here is better smaller) and the best.
 summary() {
-    sort -g | awk -v unit="$1" -v digits="${2:-1}" '
+    sort -g | awk -v unit="$1" -v digits="${2:-1}" -v what="${3:-runs}" '
         { v[n++] = $1 }
         END {
-            if (n == 0) { print "no runs"; exit }
+            if (n == 0) { print "no " what; exit }
             m = n % 2 ? v[(n - 1) / 2] : (v[n / 2 - 1] + v[n / 2]) / 2
             f = "%." digits "f"
-            printf(f " %s [" f " - " f "] (%d runs)\n", m, unit, v[0], v[n - 1], n)
+            printf(f " %s (worst " f ", best " f "; %d %s)\n", m, unit, v[n - 1], v[0], n, what)
         }'
 }
 
@@ -134,10 +150,11 @@ for n in 0 1000 10000; do
     run_probe list "$(winpath "$work/lists/$n.lst")" "$n" >/dev/null || exit 1
 done
 
-echo "Tarvolin.exe under $(wine --version), $(nproc) cores; medians [min - max]"
+echo "Tarvolin.exe under $(wine --version), $(nproc) cores; medians with the worst and the best"
 echo
 
 # --- Start-up -------------------------------------------------------------
+if want startup; then
 # The sizes and the yardsticks take turns, so that a slow spell of the
 # machine touches all of them alike. The first round is a warm-up.
 sizes="0 1000 10000"
@@ -169,8 +186,10 @@ done
 printf '  yardstick: trivial.exe, start to exit            %s\n' "$(while read -r l; do field "$l" run_ms; done <"$work/trivial-plain" | summary ms 0)"
 printf '  yardstick: trivial.exe window (one shown window) %s\n' "$(while read -r l; do field "$l" run_ms; done <"$work/trivial-window" | summary ms 0)"
 echo
+fi
 
 # --- The list load's inserts in isolation --------------------------------
+if want listview; then
 echo "10,000 rows into the program's own list view, hidden as during the load ($LIST_RUNS runs each)"
 for mode in plain noredraw itemcount ownerdata; do
     for run in $(seq 1 "$LIST_RUNS"); do
@@ -186,8 +205,10 @@ for mode in plain noredraw itemcount ownerdata; do
     printf '  %-32s %s\n' "$label" "$(while read -r l; do field "$l" insert_ms; done <"$work/listview-$mode" | summary ms 1)"
 done
 echo
+fi
 
 # --- Editing a long list --------------------------------------------------
+if want edits; then
 echo "Editing with 10,000 reservations: one Add, Change and Delete with its save, one header click's sort"
 echo "(medians of $EDIT_COUNT of each, $EDIT_RUNS runs)"
 for run in $(seq 1 "$EDIT_RUNS"); do
@@ -198,8 +219,10 @@ for key in add_ms:Add change_ms:Change delete_ms:Delete sort_ms:"Sort (header cl
     printf '  %-28s %s\n' "${key#*:}" "$(while read -r l; do field "$l" "${key%%:*}"; done <"$work/edits" | summary ms 1)"
 done
 echo
+fi
 
 # --- The window calls of one idle tick ------------------------------------
+if want ticks; then
 ws=$(wineserver_pid)
 ex=$(explorer_pid)
 echo "The window calls an idle tick makes, per call ($PART_RUNS runs of $PART_CALLS calls): caller's CPU,"
@@ -221,8 +244,10 @@ for part in find title tray tray-tip; do
     printf '  %-34s wall   %s\n' "" "$(while read -r l; do field "$l" wall_us_per_call; done <"$f" | summary us 0)"
 done
 echo
+fi
 
 # --- Idle in the tray ----------------------------------------------------
+if want idle; then
 # The baseline: what the wineserver and explorer.exe spend with no Tarvolin.
 for run in $(seq 1 "$BASELINE_RUNS"); do
     ws=$(wineserver_pid); ex=$(explorer_pid)
@@ -286,4 +311,41 @@ if [ -f "$work/idle" ]; then
     done
 fi
 echo
+fi
+
+# --- Real recordings: due to record click, end to stop click --------------
+# One-minute reservations (the shortest there is) with no lead, so that the
+# due time is the reservation's Start. A program records one at a time, so
+# the recordings are dealt to CLICK_PROGRAMS programs side by side, each in
+# its own folder with its own simulator, and due CLICK_STAGGER seconds apart
+# over all of them: each program has a recording due every
+# CLICK_PROGRAMS x CLICK_STAGGER seconds, and no two clicks are due at the
+# same moment. The click times are the simulator's, as it received them.
+if want clicks; then
+    for run in $(seq 1 "$CLICK_RUNS"); do
+        bound=$((CLICK_LEAD_IN + CLICK_RECORDINGS * CLICK_STAGGER + 60 + 300))
+        PROBE_TIMEOUT=$bound run_probe clicks "$(winpath "$exe")" "$(winpath "$simulator")" "$(winpath "$work/clicks-$run")" \
+            "$CLICK_RECORDINGS" "$CLICK_PROGRAMS" "$CLICK_STAGGER" "$CLICK_LEAD_IN" >"$work/clicks-$run.out" ||
+            echo "  clicks run $run: not every recording went as it should (see $log)"
+        tr -d '\r' <"$work/clicks-$run.out" | grep '^recording=' | sed "s/^/run=$run /" >>"$work/clicks"
+    done
+    echo "Real recordings: $CLICK_RECORDINGS one-minute recordings a run by $CLICK_PROGRAMS programs side by side, due"
+    echo "${CLICK_STAGGER} s apart, each program with its own simulator ($CLICK_RUNS runs); click times as the simulator got them"
+    if [ -s "$work/clicks" ]; then
+        printf '  %-36s %s\n' "due (Start) to record click" \
+            "$(while read -r l; do field "$l" record_click_ms; done <"$work/clicks" | summary ms 0 recordings)"
+        printf '  %-36s %s\n' "end (Start + length) to stop click" \
+            "$(while read -r l; do field "$l" stop_click_ms; done <"$work/clicks" | summary ms 0 recordings)"
+        printf '  %-36s %s\n' "recordings not finished" "$(grep -vc 'result=finished' "$work/clicks")"
+        printf '  %-36s %s\n' "with more than one record click" \
+            "$(while read -r l; do field "$l" record_clicks; done <"$work/clicks" | awk '$1 > 1' | wc -l)"
+        # A click before its time would be a fault, not a good figure.
+        printf '  %-36s %s\n' "with a click before its time" \
+            "$(while read -r l; do echo "$(field "$l" record_click_ms) $(field "$l" stop_click_ms)"; done <"$work/clicks" |
+                awk '$1 < 0 || $2 < 0' | wc -l)"
+    else
+        echo "  no recording was timed (see $log)"
+    fi
+    echo
+fi
 echo "raw lines: $log"

@@ -23,6 +23,13 @@
 //                                         of Add, Change, Delete (each with its save) and a
 //                                         header click's sort, as the editor's buttons and the
 //                                         header are pressed; then ends it from the menu
+//   tarvolin-probe clicks EXE SIMULATOR FOLDER RECORDINGS PROGRAMS STAGGER LEAD_IN
+//                                         RECORDINGS one-minute recordings due STAGGER s apart
+//                                         from LEAD_IN s on, dealt to PROGRAMS copies of EXE in
+//                                         folders under FOLDER, each with its own SIMULATOR;
+//                                         per recording, due to record click and end to stop
+//                                         click as the simulator received them
+//                                         (recording_clicks.cpp)
 //   tarvolin-probe hold SECONDS           stays, idle, for SECONDS
 #include <windows.h>
 #include <commctrl.h>
@@ -36,6 +43,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/program/detached_start.h"
+#include "bench/program/recording_clicks.h"
 #include "recorder/capture_app_controls.h"
 #include "recorder/status_line.h"
 #include "tests/program/program_driver.h"
@@ -84,18 +93,6 @@ int WriteList(const char* path, long count) {
                 (unsigned short)10, (unsigned short)30, kind, (unsigned long)(i + 1));
     }
     return fclose(file) == 0 ? 0 : 1;
-}
-
-// The child gets no standard handles of ours: under Wine it would otherwise
-// hold our output open for as long as it runs, and whoever reads our output
-// through a pipe would wait for the program's end.
-bool StartProcess(const std::string& exe, const std::string& commandLine, PROCESS_INFORMATION* info) {
-    std::string line = commandLine;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    return CreateProcessA(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, info) !=
-           FALSE;
 }
 
 bool ProgramTipShown() {
@@ -554,9 +551,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!strcmp(what, "edits") && argc == 5) return Edits(argv[2], argv[3], strtol(argv[4], nullptr, 10));
+    if (!strcmp(what, "clicks") && argc == 9)
+        return RecordingClicks(argv[2], argv[3], argv[4], atoi(argv[5]), atoi(argv[6]), atoi(argv[7]), atoi(argv[8]));
     if (!strcmp(what, "listview") && argc == 5) return ListViewInsert(argv[2], strtol(argv[3], nullptr, 10), argv[4]);
     fprintf(stderr, "usage: tarvolin-probe list PATH COUNT | tray EXE LIST [exit] | spawn EXE [ARGS...] |"
                     " stats PID | exit PID | listview EXE COUNT MODE |"
-                    " tick EXE PART COUNT [LINUX_PID...] | hold SECONDS\n");
+                    " tick EXE PART COUNT [LINUX_PID...] | edits EXE LIST COUNT |"
+                    " clicks EXE SIMULATOR FOLDER RECORDINGS PROGRAMS STAGGER LEAD_IN | hold SECONDS\n");
     return 2;
 }

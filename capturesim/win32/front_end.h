@@ -7,6 +7,7 @@
 #include "capturesim/capture_model.h"
 
 extern CaptureModel Model;
+extern char ClickLogPath[MAX_PATH];  // SimKeyClickLog from the start-up file; empty: no click log
 
 // main.cpp
 uint64_t SimNow();     // milliseconds since the start, from GetTickCount

@@ -7,6 +7,7 @@
 #include "capturesim/win32/sim_protocol.h"
 
 CaptureModel Model;
+char ClickLogPath[MAX_PATH];
 
 namespace {
 
@@ -71,6 +72,7 @@ void ReadConfig(CaptureModelConfig* config) {
     config->RecordDelayMs = ReadConfigInt(path, SimKeyRecordDelayMs, config->RecordDelayMs);
     config->FileNameRefusals = ReadConfigInt(path, SimKeyFileNameRefusals, config->FileNameRefusals);
     config->Layout = ReadConfigInt(path, SimKeyLayout, config->Layout);
+    GetPrivateProfileStringA(SimConfigSection, SimKeyClickLog, "", ClickLogPath, sizeof ClickLogPath, path);
 }
 
 void CALLBACK OnTick(HWND, UINT, UINT_PTR, DWORD) {

@@ -128,10 +128,35 @@ void OnFileNameChanged(HWND box) {
     GetWindowTextA(box, Model.FileNameText, sizeof Model.FileNameText);
 }
 
+// One line of the click log, written through at once: the reader may be
+// another process, and this one may vanish on command.
+void NoteClick(SimControl control) {
+    const char* name = control == SimRecordButton ? "record"
+                       : control == SimStopButton ? "stop"
+                       : control == SimCamLinkCheckBox ? "camlink"
+                                                      : nullptr;
+    if (!ClickLogPath[0] || !name) return;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    FILETIME time;
+    SystemTimeToFileTime(&now, &time);
+    char line[64];
+    int n = snprintf(line, sizeof line, "%s %llu\r\n", name,
+                     ((unsigned long long)time.dwHighDateTime << 32) | time.dwLowDateTime);
+    if (n <= 0 || n >= (int)sizeof line) return;
+    HANDLE file = CreateFileA(ClickLogPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(file, line, (DWORD)n, &written, nullptr);
+    CloseHandle(file);
+}
+
 // The system's button procedure says BN_CLICKED only for a button-down and
 // button-up both inside it, as a real button clicks; the model decides what
 // the click does.
 void OnButtonClicked(SimControl control) {
+    NoteClick(control);
     if (PostModelClick(&Model, control)) {
         AdvanceModel(&Model, SimNow());
         SyncWindows();

@@ -25,6 +25,11 @@ inline constexpr char SimKeyBytesPerSecond[] = "BytesPerSecond";      // [1000] 
 inline constexpr char SimKeyRecordDelayMs[] = "RecordDelayMs";        // [0] click to recording; -1: never
 inline constexpr char SimKeyFileNameRefusals[] = "FileNameRefusals";  // [0] WM_SETTEXTs refused; -1: all
 inline constexpr char SimKeyLayout[] = "Layout";                      // [-1] control ids; -1: by file version
+// The one text key [none]: a file to which every button click is appended as
+// the simulator receives it, one line "<button> <local FILETIME ticks>\r\n",
+// the button being "record", "stop" or "camlink", the time from GetLocalTime
+// (the clock the recorder schedules by). Benchmarks time the recorder with it.
+inline constexpr char SimKeyClickLog[] = "ClickLog";
 
 enum SimCommand {
     SimCmdShowMessage = 1,     // text: a message box with that text

@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "captureapp/control_actions.h"
 #include "tests/support/temp_dir.h"
@@ -84,6 +86,11 @@ protected:
         layout_ = build.Layout;
         exe_ = SimExePath(build.Path);
         EXPECT_TRUE(WriteSimConfig(exe_, config));
+        if (!clickLog_.empty()) {
+            const std::string path = SimConfigPath(exe_);
+            EXPECT_TRUE(WritePrivateProfileStringA(SimConfigSection, SimKeyClickLog, clickLog_.c_str(), path.c_str()));
+            WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
+        }
         EXPECT_TRUE(StartSim(exe_, &sim_)) << exe_;
         return WaitSimMainWindow(sim_, StartBound);
     }
@@ -94,6 +101,7 @@ protected:
 
     SimProcess sim_;
     std::string exe_;
+    std::string clickLog_;  // SimKeyClickLog for the next Start, when set
     int32_t layout_ = 1;
     TempDir dir_;
 };
@@ -265,6 +273,59 @@ TEST_F(CaptureSimWindow, ButtonsClickOnlyOnDownAndUpInside) {
     }
     Click(record);
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(record); }, EffectBound));
+}
+
+uint64_t LocalNowTicks() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    FILETIME time;
+    SystemTimeToFileTime(&now, &time);
+    return ((uint64_t)time.dwHighDateTime << 32) | time.dwLowDateTime;
+}
+
+// The click log names every button clicked, in order, each at the local time
+// it arrived: after the click was posted and by the time its effect shows.
+TEST_F(CaptureSimWindow, ClickLogNotesEachButtonAsItArrives) {
+    clickLog_ = dir_.File("clicks.txt");
+    HWND main = Start(Builds[1], CaptureModelConfig());
+    ASSERT_TRUE(main);
+    HWND record = Control(main, SimRecordButton);
+    HWND camLink = Control(main, SimCamLinkCheckBox);
+    ASSERT_TRUE(SendMessageA(Control(main, SimFileNameBox), WM_SETTEXT, 0, (LPARAM)dir_.File("log.avi").c_str()));
+    struct Step {
+        HWND Control;
+        std::function<bool()> Done;
+    } steps[] = {
+        {camLink, [&] { return SendMessageA(camLink, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }},
+        {record, [&] { return !IsWindowEnabled(record); }},
+        {Control(main, SimStopButton), [&] { return IsWindowEnabled(record) != 0; }},
+    };
+    std::vector<std::pair<uint64_t, uint64_t>> bounds;
+    for (auto& step : steps) {
+        const uint64_t before = LocalNowTicks();
+        Click(step.Control);
+        ASSERT_TRUE(WaitUntil(step.Done, EffectBound));
+        bounds.push_back({before, LocalNowTicks()});
+    }
+
+    const std::string log = TempDir::ReadAll(clickLog_);
+    const char* const names[] = {"camlink", "record", "stop"};
+    size_t at = 0;
+    for (size_t i = 0; i < bounds.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        size_t end = log.find("\r\n", at);
+        ASSERT_NE(std::string::npos, end) << log;
+        const std::string line = log.substr(at, end - at);
+        at = end + 2;
+        const size_t space = line.find(' ');
+        ASSERT_NE(std::string::npos, space) << line;
+        EXPECT_EQ(names[i], line.substr(0, space));
+        const uint64_t time = strtoull(line.c_str() + space + 1, nullptr, 10);
+        // GetLocalTime counts whole milliseconds.
+        EXPECT_GE(time + 10000, bounds[i].first) << line;
+        EXPECT_LE(time, bounds[i].second) << line;
+    }
+    EXPECT_EQ(log.size(), at) << log;
 }
 
 TEST_F(CaptureSimWindow, VanishingEndsTheProcessAndLeavesTheShortName) {

@@ -1,0 +1,323 @@
+// The delays from a reservation's due time to the record click, and from its
+// end to the stop click, over real recordings. Each program records in its
+// own folder, with its own simulator whose click log says when each click
+// arrived; the programs' due times interleave, so that no two clicks are due
+// at the same moment.
+#include "bench/program/recording_clicks.h"
+
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/program/detached_start.h"
+#include "recorder/status_line.h"
+#include "reservations/list_file.h"
+#include "reservations/reservation.h"
+#include "tests/program/program_driver.h"
+#include "tests/support/records.h"
+#include "tests/win32/live_support.h"
+
+namespace {
+
+const WORD ExitCommand = 30001;
+const int LengthMinutes = 1;     // the shortest a reservation can be
+const int ReportSeconds = 10;    // a program's gap after a recording's end before its next due
+const DWORD TrayBound = 60000;   // start-up to the tray
+const DWORD ExitBound = 60000;   // the tray menu's exit, a running stop included
+const DWORD ReportBound = 60000; // after the last end, for the last final log line
+
+uint64_t LocalNowTicks() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    FILETIME time;
+    SystemTimeToFileTime(&now, &time);
+    return ((uint64_t)time.dwHighDateTime << 32) | time.dwLowDateTime;
+}
+
+FILETIME FileTimeOf(uint64_t ticks) {
+    FILETIME time;
+    time.dwLowDateTime = (DWORD)ticks;
+    time.dwHighDateTime = (DWORD)(ticks >> 32);
+    return time;
+}
+
+std::string ClockText(uint64_t ticks) {
+    FILETIME time = FileTimeOf(ticks);
+    SYSTEMTIME fields;
+    FileTimeToSystemTime(&time, &fields);
+    char text[16];
+    snprintf(text, sizeof text, "%02u:%02u:%02u", fields.wHour, fields.wMinute, fields.wSecond);
+    return text;
+}
+
+struct Due {
+    int Index;       // 0 first, over all programs
+    DWORD Id;
+    uint64_t Start;  // the reservation's Start (no lead): due
+    uint64_t End;    // Start + length
+};
+
+struct Program {
+    std::string Dir;
+    std::vector<Due> Dues;
+    PROCESS_INFORMATION Info = {};
+    HWND Main = nullptr;
+
+    std::string File(const char* name) const { return Dir + "\\" + name; }
+    std::vector<std::string> Log() const { return LogTexts(File("Tarvolin.log")); }
+    size_t LogLinesEnding(const std::string& end) const {
+        size_t n = 0;
+        for (auto& line : Log())
+            if (line.size() >= end.size() && line.compare(line.size() - end.size(), end.size(), end) == 0) ++n;
+        return n;
+    }
+};
+
+bool WriteFileText(const std::string& path, const std::string& text) {
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file) return false;
+    bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+    return fclose(file) == 0 && written;
+}
+
+// The folder, the program, its settings (log and numbered names on), the
+// simulator's start-up file with the click log, and the list.
+bool Prepare(Program* program, const char* exe) {
+    CreateDirectoryA(program->Dir.c_str(), nullptr);
+    if (!CopyFileA(exe, program->File("Tarvolin.exe").c_str(), FALSE)) return false;
+    std::string list;
+    for (auto& due : program->Dues) {
+        char name[64];
+        snprintf(name, sizeof name, "rec%02d.avi", due.Index);
+        Reservation r = MakeRecord(program->File(name), FileTimeOf(due.Start), 0, LengthMinutes, Once, due.Id);
+        char line[320];
+        size_t n = FormatListLine(&r, line, sizeof line);
+        if (n == 0) return false;
+        list.append(line, n);
+    }
+    return WriteFileText(program->File("list.lst"), list) &&
+           WriteFileText(program->File("Tarvolin.ini"), "[Program]\r\nLog=Yes\r\nSerial=Yes\r\n") &&
+           WriteFileText(program->File("sim.ini"), std::string("[") + SimConfigSection + "]\r\n" +
+                                                        SimKeyBytesPerSecond + "=20000\r\n" + SimKeyClickLog + "=" +
+                                                        program->File("clicks.txt") + "\r\n");
+}
+
+// The program's simulator inherits the start-up file's path from it.
+bool Start(Program* program) {
+    std::string exe = program->File("Tarvolin.exe");
+    SetEnvironmentVariableA(SimConfigEnvVar, program->File("sim.ini").c_str());
+    bool started = StartProcess(exe, "\"" + exe + "\" \"" + program->File("list.lst") + "\"", &program->Info);
+    SetEnvironmentVariableA(SimConfigEnvVar, nullptr);
+    if (started) CloseHandle(program->Info.hThread);
+    return started;
+}
+
+size_t ProgramTipCount() {
+    size_t n = 0;
+    for (auto& tip : TrayTips())
+        if (tip.compare(0, strlen(ProgramTitle), ProgramTitle) == 0) ++n;
+    return n;
+}
+
+bool Ended(const Program& program) {
+    return program.Info.hProcess && WaitForSingleObject(program.Info.hProcess, 0) == WAIT_OBJECT_0;
+}
+
+// "終了" from the tray menu, waited for; ended by its handle otherwise.
+void Exit(Program* program) {
+    if (!program->Info.hProcess) return;
+    if (program->Main) PostMessageA(program->Main, WM_COMMAND, ExitCommand, 0);
+    if (WaitForSingleObject(program->Info.hProcess, ExitBound) != WAIT_OBJECT_0) {
+        fprintf(stderr, "%s did not end from its menu; terminated\n", program->Dir.c_str());
+        TerminateProcess(program->Info.hProcess, 1);
+        WaitForSingleObject(program->Info.hProcess, 10000);
+    }
+    CloseHandle(program->Info.hProcess);
+    program->Info.hProcess = nullptr;
+}
+
+// The click log's times of one button, in order.
+std::vector<uint64_t> Clicks(const Program& program, const std::string& button) {
+    std::vector<uint64_t> times;
+    for (auto& line : FileLines(program.File("clicks.txt")))
+        if (line.compare(0, button.size() + 1, button + " ") == 0)
+            times.push_back(strtoull(line.c_str() + button.size() + 1, nullptr, 10));
+    return times;
+}
+
+// The outcome of the reservation with id in the list the program saved.
+DWORD Result(const Program& program, DWORD id) {
+    for (auto& line : FileLines(program.File("list.lst"))) {
+        std::vector<char> text(line.begin(), line.end());
+        text.push_back('\0');
+        text.push_back('\0');
+        Reservation r;
+        if (ParseListLine(text.data(), line.size(), &r) && r.Id == id) return r.KindAndResult & ResultMask;
+    }
+    return 0xFFFFFFFFu;
+}
+
+const char* ResultName(DWORD result) {
+    switch (result) {
+    case NoResult: return "none";
+    case Recording: return "recording";
+    case Stopped: return "stopped";
+    case Finished: return "finished";
+    case Interrupted: return "interrupted";
+    case Missed: return "missed";
+    default: return "unreadable";
+    }
+}
+
+// The first time in [from, to), or 0; with the count of times in it.
+uint64_t FirstIn(const std::vector<uint64_t>& times, uint64_t from, uint64_t to, int* count) {
+    uint64_t first = 0;
+    *count = 0;
+    for (uint64_t t : times) {
+        if (t < from || t >= to) continue;
+        if (!first) first = t;
+        ++*count;
+    }
+    return first;
+}
+
+// One line per recording. A program's recordings follow one another, so a
+// record click belongs to the recording whose window (after the previous
+// one's end, up to its own end) it falls in, and a stop click to the one
+// whose end it follows before the next one's start. A record click before
+// the due time counts, as a negative delay: it would be a fault.
+bool Report(const std::vector<Program>& programs) {
+    bool good = true;
+    std::vector<std::string> lines(64);  // by recording; at most 64
+    size_t total = 0;
+    for (size_t p = 0; p < programs.size(); ++p) {
+        const Program& program = programs[p];
+        std::vector<uint64_t> records = Clicks(program, "record"), stops = Clicks(program, "stop");
+        for (size_t k = 0; k < program.Dues.size(); ++k) {
+            const Due& due = program.Dues[k];
+            const uint64_t from = k ? program.Dues[k - 1].End : 0;
+            const uint64_t next = k + 1 < program.Dues.size() ? program.Dues[k + 1].Start : ~(uint64_t)0;
+            int recordCount = 0, stopCount = 0;
+            uint64_t record = FirstIn(records, from, due.End, &recordCount);
+            uint64_t stop = FirstIn(stops, due.Start, next, &stopCount);
+            DWORD result = Result(program, due.Id);
+            char line[256];
+            int n = snprintf(line, sizeof line, "recording=%d program=%u due=%s", due.Index, (unsigned)p + 1,
+                             ClockText(due.Start).c_str());
+            if (record)
+                n += snprintf(line + n, sizeof line - n, " record_click_ms=%.0f",
+                              ((double)record - (double)due.Start) / 10000.0);
+            if (stop && n < (int)sizeof line)
+                n += snprintf(line + n, sizeof line - n, " stop_click_ms=%.0f",
+                              ((double)stop - (double)due.End) / 10000.0);
+            if (n < (int)sizeof line)
+                snprintf(line + n, sizeof line - n, " record_clicks=%d stop_clicks=%d result=%s", recordCount,
+                         stopCount, ResultName(result));
+            if (!record || !stop || result != Finished) good = false;
+            if ((size_t)due.Index < lines.size()) lines[due.Index] = line;
+            ++total;
+        }
+    }
+    for (size_t i = 0; i < total && i < lines.size(); ++i) printf("%s\n", lines[i].c_str());
+    return good;
+}
+
+}  // namespace
+
+int RecordingClicks(const char* exe, const char* simulator, const char* folder, int recordings, int programCount,
+                    int stagger, int leadIn) {
+    if (recordings < 1 || recordings > 64 || programCount < 1 || programCount > recordings || stagger < 1 ||
+        leadIn < 1) {
+        fprintf(stderr, "clicks: 1-64 recordings, 1 to that many programs, stagger and lead-in of 1 s or more\n");
+        return 2;
+    }
+    // A program's next due comes this long after its previous start.
+    if (stagger * programCount < LengthMinutes * 60 + ReportSeconds) {
+        fprintf(stderr, "clicks: %d programs %d s apart would overlap their own recordings\n", programCount,
+                stagger);
+        return 2;
+    }
+    if (!RegisterAppPath(simulator)) {
+        fprintf(stderr, "clicks: cannot register %s as V-Osprin.exe\n", simulator);
+        return 1;
+    }
+    const std::set<DWORD> simulatorsBefore = SimulatorProcesses();
+    CreateDirectoryA(folder, nullptr);
+
+    // Whole seconds, as the editor would give them.
+    const uint64_t first = LocalNowTicks() / TicksPerSecond * TicksPerSecond + (uint64_t)leadIn * TicksPerSecond;
+    std::vector<Program> programs(programCount);
+    for (int p = 0; p < programCount; ++p) {
+        char name[32];
+        snprintf(name, sizeof name, "\\program-%d", p + 1);
+        programs[p].Dir = std::string(folder) + name;
+    }
+    for (int i = 0; i < recordings; ++i) {
+        Due due;
+        due.Index = i;
+        due.Id = (DWORD)i + 1;
+        due.Start = first + (uint64_t)i * stagger * TicksPerSecond;
+        due.End = due.Start + (uint64_t)LengthMinutes * TicksPerMinute;
+        programs[i % programCount].Dues.push_back(due);
+    }
+    const uint64_t lastEnd = first + (uint64_t)(recordings - 1) * stagger * TicksPerSecond +
+                             (uint64_t)LengthMinutes * TicksPerMinute;
+    printf("clicks recordings=%d programs=%d stagger_s=%d length_min=%d first_due=%s last_end=%s\n", recordings,
+           programCount, stagger, LengthMinutes, ClockText(first).c_str(), ClockText(lastEnd).c_str());
+    fflush(stdout);
+
+    bool good = true;
+    for (auto& program : programs) {
+        if (!Prepare(&program, exe) || !Start(&program)) {
+            fprintf(stderr, "clicks: cannot prepare or start %s\n", program.Dir.c_str());
+            good = false;
+            break;
+        }
+        size_t tips = (size_t)(&program - &programs[0]) + 1;
+        if (!WaitFor([&] { return Ended(program) || (program.Main = FindMainWindow(program.Info.dwProcessId)); },
+                     TrayBound) ||
+            !WaitFor([&] { return Ended(program) || (!IsWindowVisible(program.Main) && ProgramTipCount() >= tips); },
+                     TrayBound) ||
+            Ended(program)) {
+            fprintf(stderr, "clicks: %s did not reach the tray\n", program.Dir.c_str());
+            good = false;
+            break;
+        }
+    }
+    // Every simulator up before the first due time, or the first delays
+    // would be the launch's, not the recorder's.
+    const std::string launched = "V-Osprin.exe起動";
+    if (good) {
+        const uint64_t now = LocalNowTicks();
+        const DWORD untilFirst = first > now ? (DWORD)((first - now) / 10000) : 0;
+        if (!WaitFor([&] {
+                for (auto& program : programs)
+                    if (!program.LogLinesEnding(launched)) return false;
+                return true;
+            }, untilFirst)) {
+            fprintf(stderr, "clicks: not every simulator was up before the first due time; lengthen the lead-in\n");
+            good = false;
+        }
+    }
+    if (good) {
+        // Each program has written its final line for every recording.
+        const uint64_t now = LocalNowTicks();
+        const DWORD untilEnd = lastEnd > now ? (DWORD)((lastEnd - now) / 10000) : 0;
+        if (!WaitFor([&] {
+                for (auto& program : programs)
+                    if (Ended(program) || program.LogLinesEnding(" 録画終了") < program.Dues.size()) return false;
+                return true;
+            }, untilEnd + ReportBound))
+            fprintf(stderr, "clicks: not every recording ended with its final log line\n");
+    }
+    for (auto& program : programs) Exit(&program);
+    for (DWORD id : SimulatorProcesses())
+        if (!simulatorsBefore.count(id)) EndProcessById(id);
+    RemoveAppPath();
+    return Report(programs) && good ? 0 : 1;
+}
