@@ -1,7 +1,9 @@
 // The list-file loader over any file: it never fails on an open file unless
 // made to, keeps to its 339-byte lines and 259-byte names, and reads exactly
 // the records ParseListLine gives for the file's lines. What the saver then
-// writes is the records' own lines and loads back to the same records. A load
+// writes is the records' own lines, followed by the lines that held no record
+// (kept as they were read), and it loads back to the same records and saves
+// again to the same bytes. A load
 // made to stop early (no memory for the table, or a list view that refuses a
 // row) loses nothing: the save after it writes back the unread rest, and the
 // next load gives every record of the first.
@@ -124,10 +126,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(n <= 312);
         lines.append(line, n);
     }
-    FUZZ_CHECK(saved == lines);
+    FUZZ_CHECK(saved.compare(0, lines.size(), lines) == 0);
+    FUZZ_CHECK(Expected(saved.substr(lines.size())).empty());
     FUZZ_CHECK(Load() == 1);
     FUZZ_CHECK(SameRecords(TableRecords(), loaded));
+    FUZZ_CHECK(SaveReservationList() == 1);
     CloseReservationList();
+    FUZZ_CHECK(ReadHost() == saved);
 
     if (loaded.empty()) return 0;
     // The list view refuses the row of the middle record.
@@ -142,10 +147,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FreeTable(&Reservations);
     SetNativeGlobalMemoryLimit(100 * (long long)sizeof(Reservation));
     int result = Load();
-    FUZZ_CHECK(result == (loaded.size() <= 100));
-    if (!result) {
-        FUZZ_CHECK(Reservations.Count == 100);
+    if (loaded.size() > 100) FUZZ_CHECK(!result);
+    if (!result && Reservations.Count == 100) {
         CheckNothingLost(loaded);
+    } else if (!result) {
+        // Too little memory to keep the lines without a record: the save is
+        // refused, and the file stays as it was.
+        SetNativeGlobalMemoryLimit(-1);
+        FUZZ_CHECK(SaveReservationList() == 0);
+        CloseReservationList();
+        FUZZ_CHECK(ReadHost() == bytes);
     } else {
         CloseReservationList();
     }

@@ -96,8 +96,9 @@ TEST(ProgramBadSettings, DamagedFilesGiveTheDefaultsAndKeepWhatIsNotTheirs) {
         EXPECT_EQ(c.Serial ? BST_CHECKED : BST_UNCHECKED, CheckState(main, 9002));
         EXPECT_EQ(c.Serial ? BST_UNCHECKED : BST_CHECKED, CheckState(main, 9003));
         EXPECT_EQ(c.Log ? BST_CHECKED : BST_UNCHECKED, CheckState(main, 1101));
-        if (c.AlwaysTop)
+        if (c.AlwaysTop) {
             EXPECT_TRUE(WaitFor([&] { return (GetWindowLongA(main, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }, 5000));
+        }
         RECT rect;
         ASSERT_TRUE(GetWindowRect(main, &rect));
         if (c.Ini == "-") place = rect;
@@ -105,8 +106,11 @@ TEST(ProgramBadSettings, DamagedFilesGiveTheDefaultsAndKeepWhatIsNotTheirs) {
         const LONG got[] = {rect.left, rect.top, rect.right, rect.bottom};
         const LONG placed[] = {place.left, place.top, place.right, place.bottom};
         for (int e = 0; e < 4; ++e) {
-            if (edges[e] == Template) EXPECT_EQ(placed[e], got[e]) << "edge " << e;
-            else if (edges[e] != Any) EXPECT_EQ(edges[e], got[e]) << "edge " << e;
+            if (edges[e] == Template) {
+                EXPECT_EQ(placed[e], got[e]) << "edge " << e;
+            } else if (edges[e] != Any) {
+                EXPECT_EQ(edges[e], got[e]) << "edge " << e;
+            }
         }
 
         ASSERT_EQ(0, run.Exit());
