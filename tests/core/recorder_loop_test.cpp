@@ -114,6 +114,23 @@ TEST_F(RecorderLoop, CountdownToAStartDecadesAheadKeepsItsHours) {
     EXPECT_EQ(Title("開始まで 666192時間 0分 0秒", "far.avi"), world.Ui.LastTitle());
 }
 
+// Hours count on past a day in the statuses of a recording too; minutes and
+// seconds stay within 0-59. It ends tomorrow at 12:49; the first press is not
+// taken, the second is.
+TEST_F(RecorderLoop, HoursRunPastADayWhileRecording) {
+    world.Model.Config.RecordDelayMs = -1;
+    ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 1500, Once));
+    world.RunTicks(2);
+    ASSERT_EQ(1, CaptureIdle);
+    world.Model.Config.RecordDelayMs = 0;
+    world.RunTicks(1);
+    ASSERT_EQ(Capturing, CurrentRecorderState.load());
+    EXPECT_EQ(0u, world.Ui.LastTitle().find(Title("DV機器未接続 / 残り 24時間 58分 "))) << world.Ui.LastTitle();
+    world.RunTicks(1);
+    EXPECT_EQ(0u, world.Ui.LastTitle().find(Title("録画中 0時間 0分 "))) << world.Ui.LastTitle();
+    EXPECT_NE(std::string::npos, world.Ui.LastTitle().find(" / 残り 24時間 58分 ")) << world.Ui.LastTitle();
+}
+
 // Its occurrence of today ends at 11:50:00, the first tick itself: an end at
 // now has gone by, so it is stepped on to tomorrow.
 TEST_F(RecorderLoop, DailyFoundPastItsEndIsMissedAdvancedAndChosenNextTick) {

@@ -1,6 +1,8 @@
 // The recording session against the simulated CaptureApp: message boxes,
 // CaptureApp stopping, losing the device or vanishing, the size watch, the
 // camera-link step, both control layouts, output names and long log lines.
+#include <tuple>
+
 #include "platform/text.h"
 #include "platform/win32.h"
 #include "tests/core/recorder_test_fixture.h"
@@ -245,6 +247,8 @@ TEST_F(RecorderSession, CaptureAppGoneWhileResumingOrIdle) {
     EXPECT_EQ(2, world.CaptureApp.Launches);
     ASSERT_TRUE(RunUntilState(Capturing, 5));
     EXPECT_EQ(Path("news_001.avi") + " 録画再開", Last(world.LogTexts()));
+    // The gap runs from the loss, the first event, not from the vanishing.
+    EXPECT_EQ(Path("news_000.avi") + " 録画中断 11.4秒間", Last(world.LogTexts(), 1));
     ASSERT_TRUE(RunThroughReport(500));
     EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
 
@@ -252,6 +256,26 @@ TEST_F(RecorderSession, CaptureAppGoneWhileResumingOrIdle) {
     world.RunTicks(3);
     EXPECT_EQ(2, Count(world.LogTexts(), "V-Osprin.exeが終了されました"));
     EXPECT_EQ(2, world.CaptureApp.Launches);
+}
+
+// CaptureApp took a restart's press only after the confirmation wait, and
+// vanished before the next attempt: the file it began is left under its
+// short name, and the next start moves it to its full name first.
+TEST_F(RecorderSession, LeftOverOfAnUnconfirmedPressIsRepairedBeforeTheNextStart) {
+    BeginCapture(3);
+    LoseDevice(&world.Model);
+    ASSERT_TRUE(RunUntilState(Resuming, 5));  // stop pressed: news_000.avi is complete
+    world.Model.Config.RecordDelayMs = 10500;
+    RestoreDevice(&world.Model);
+    world.RunTicks(1);
+    ASSERT_EQ(Resuming, CurrentRecorderState.load());
+    ASSERT_TRUE(TempDir::Exists(Path("news_001")));
+    VanishModel(&world.Model);
+    world.Model.Config.RecordDelayMs = 0;
+    ASSERT_TRUE(RunUntilState(Capturing, 5));
+    EXPECT_TRUE(TempDir::Exists(Path("news_001.avi")));
+    EXPECT_FALSE(TempDir::Exists(Path("news_001")));
+    EXPECT_EQ(Path("news_002.avi") + " 録画再開", Last(world.LogTexts()));
 }
 
 // A press that is never confirmed, or a record button that cannot be clicked:
@@ -365,21 +389,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderCamLink,
                          });
 
 // Both control layouts, chosen by CaptureApp's file version.
-class RecorderLayout : public RecorderTest, public ::testing::WithParamInterface<int> {};
+class RecorderLayout : public RecorderTest, public ::testing::WithParamInterface<int> {
+protected:
+    void UseLayout() {
+        world.Model.Config.Layout = GetParam();
+        world.Model.Config.FileVersionMajor = GetParam() ? 3 : 2;
+    }
+};
 
 TEST_P(RecorderLayout, RecordsAndStopsWithTheLayoutsIds) {
-    world.Model.Config.Layout = GetParam();
-    world.Model.Config.FileVersionMajor = GetParam() ? 3 : 2;
+    UseLayout();
+    UncheckCamLink = 1;
     BeginCapture(2);
     EXPECT_EQ(GetParam(), CaptureAppLayout);
+    EXPECT_FALSE(world.Model.CamLinkTicked);
     ASSERT_TRUE(RunThroughReport(300));
     EXPECT_EQ(0, world.CaptureApp.ClickMisses);
     EXPECT_EQ(1, world.CaptureApp.Clicks[SimStopButton]);
     EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
     EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
+    EXPECT_EQ(0, Count(world.LogTexts(), "DVカム連動のチェックを外せません"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecorderLayout, ::testing::Values(0, 1));
+
+// Each of the four status boxes, found by its layout's id, tells of a lost
+// device when it is the only one shown.
+class RecorderStatusBox : public RecorderTest, public ::testing::WithParamInterface<std::tuple<int, int>> {};
+
+TEST_P(RecorderStatusBox, EachBoxIsWatchedInEachLayout) {
+    const int layout = std::get<0>(GetParam());
+    const SimControl watched = (SimControl)(SimStatusBox1 + std::get<1>(GetParam()));
+    world.Model.Config.Layout = layout;
+    world.Model.Config.FileVersionMajor = layout ? 3 : 2;
+    for (SimControl box : {SimStatusBox1, SimStatusBox2, SimStatusBox3, SimStatusBox4})
+        if (box != watched) world.Model.Config.HiddenControls |= 1u << box;
+    BeginCapture(3);
+    LoseDevice(&world.Model);
+    world.RunTicks(1);
+    EXPECT_EQ(Resuming, CurrentRecorderState.load());
+    EXPECT_EQ(1, Count(world.LogTexts(), "DV機器が切断されました"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderStatusBox, ::testing::Combine(::testing::Values(0, 1), ::testing::Range(0, 4)));
 
 TEST_F(RecorderSession, SequenceNamingSkipsNamesTakenOnDisk) {
     TempDir::WriteAll(Path("news_000.avi"), "x");

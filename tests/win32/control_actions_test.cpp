@@ -294,7 +294,8 @@ TEST_F(SetCaptureFileNameTest, EntersTheTextIntoTheBoxOfTheCurrentLayout) {
         HWND main = windows.Add(CreateTopLevel(HostClass, CaptureAppTitle, 0, 0, 300, 200));
         HWND boxes[2];
         for (int layout = 0; layout < 2; ++layout) {
-            boxes[layout] = CreateChild(main, FileNameBox.ClassName, "", ControlId(&FileNameBox, layout), 0,
+            // CaptureApp's own ids for the box, 22 before version 3 and 23 after.
+            boxes[layout] = CreateChild(main, FileNameBox.ClassName, "", layout == 0 ? 22 : 23, 0,
                                         30 * layout, 250, 20, true, ES_AUTOHSCROLL);
         }
         ASSERT_TRUE(boxes[0] && boxes[1]);

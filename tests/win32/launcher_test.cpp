@@ -34,6 +34,8 @@ public:
     }
     int Appearances() const { return appearances_; }
     HWND Owner() const { return owner_; }
+    // The first chooser's title as it showed.
+    const std::string& Title() const { return title_; }
     // The settings file as it was when the second chooser appeared.
     const std::string& SettingsAtSecond() const { return settingsAtSecond_; }
 
@@ -46,7 +48,12 @@ private:
                 continue;
             }
             int seen = ++appearances_;
-            if (seen == 1) owner_ = GetWindow(dialog, GW_OWNER);
+            if (seen == 1) {
+                owner_ = GetWindow(dialog, GW_OWNER);
+                char title[256] = "";
+                GetWindowTextA(dialog, title, sizeof title);
+                title_ = title;
+            }
             if (seen == 2 && TempDir::Exists(settingsFile_)) settingsAtSecond_ = TempDir::ReadAll(settingsFile_);
             if (seen == 1 && !file_.empty() && EnterFileName(dialog)) {
                 PostMessageA(dialog, WM_COMMAND, IDOK, 0);
@@ -75,6 +82,7 @@ private:
     std::atomic<int> appearances_{0};
     std::atomic<HWND> owner_{nullptr};
     std::string settingsAtSecond_;
+    std::string title_;
     std::thread thread_;
 };
 
@@ -161,8 +169,8 @@ TEST_F(Launcher, SettingsRowServesWithoutRegistryKey) {
     EXPECT_EQ(stored, TempDir::ReadAll(SettingsFile()));
 }
 
-// Neither key nor row: the user is asked, the choice is stored, and the
-// chooser is owned by the main window.
+// Neither key nor row: the user is asked under the chooser's own title, the
+// choice is stored, and the chooser is owned by the main window.
 TEST_F(Launcher, ChoiceIsStoredAndStarted) {
     REQUIRE_SIMULATOR();
     RegisterTestClasses();
@@ -173,16 +181,19 @@ TEST_F(Launcher, ChoiceIsStoredAndStarted) {
     HWND window;
     int appearances;
     HWND owner;
+    std::string title;
     {
         ChooserAnswerer chooser(exe, SettingsFile());
         window = Launch();
         appearances = chooser.Appearances();
         owner = chooser.Owner();
+        title = chooser.Title();
     }
     LauncherOwner = nullptr;
     ASSERT_NE(nullptr, window);
     EXPECT_EQ(1, appearances);
     EXPECT_EQ(mainWindow, owner);
+    EXPECT_EQ("アプリケーション実行ファイル名入力", title);
     EXPECT_EQ(1, CaptureAppLayout);
     ASSERT_TRUE(TempDir::Exists(SettingsFile()));
     EXPECT_NE(std::string::npos, TempDir::ReadAll(SettingsFile()).find(StoredPathLine(exe)));
