@@ -135,8 +135,9 @@ void PrepareStep(const RecorderPorts* ports, const TickTime* tick) {
     const uint64_t now = tick->Now;
     if (WithinLaunchLead(now)) {
         LeadOpen = 1;
-        // Before the launch, whose wait may be long.
-        KeepSystemAwake(&ports->System, 1);
+        // Before the launch, whose wait may be long. A relaunch is held by
+        // the recording's own request.
+        if (CurrentRecorderState == Idle) KeepSystemAwake(&ports->System, 1);
         if (CaptureAppWindow && !app->IsWindow(app->Context, CaptureAppWindow)) CaptureAppWindow = nullptr;
         if (!CaptureAppWindow) {
             CloseSizeWatch();
@@ -176,9 +177,12 @@ void IdleStep(const RecorderPorts* ports, const TickTime* tick) {
 
 // The system is required from the launch lead until the recording has been
 // wound up: in every state but Idle and Completed, and in Idle while the
-// chosen reservation is within its lead.
-int SystemRequired(void) {
+// chosen reservation is within its lead. A CaptureApp that cannot be started
+// again keeps the recording in Relaunching past its end, with nothing left
+// to record: that holds the system no longer.
+int SystemRequired(uint64_t now) {
     const int32_t state = CurrentRecorderState;
+    if (state == Relaunching) return now < RecordingEnd(&CurrentReservation);
     return LeadOpen || (state != Idle && state != Completed);
 }
 
@@ -281,7 +285,7 @@ int RecorderTick(const RecorderPorts* ports) {
     }
 
     EndMissTick(&ports->Clock, CurrentRecorderState);
-    KeepSystemAwake(&ports->System, SystemRequired());
+    KeepSystemAwake(&ports->System, SystemRequired(tick.Now));
     ports->Clock.Sleep(ports->Clock.Context, TickSleep(&ports->Clock, &tick, before));
 
     if (StopRequested) {
