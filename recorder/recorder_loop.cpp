@@ -168,11 +168,12 @@ void IdleStep(const RecorderPorts* ports, const TickTime* tick) {
         ShowStatus(&ports->Ui, NoReservationStatus);
         return;
     }
-    // The launch lead's check first, so that its very first countdown
-    // already names a shortfall.
-    if (WithinLaunchLead(tick->Now)) CheckSpaceAtLead(ports, tick, Due);
     ShowCountdown(&ports->Ui, tick->Now);
     PrepareStep(ports, tick);
+    // After the launch: at start-up the options (the log among them) are
+    // read while the first tick runs, and the launch gives them that time.
+    // A shortfall just found is shown at once.
+    if (WithinLaunchLead(tick->Now) && CheckSpaceAtLead(ports, tick, Due)) ShowCountdown(&ports->Ui, tick->Now);
 }
 
 // The system is required from the launch lead until the recording has been

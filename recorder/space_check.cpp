@@ -41,21 +41,21 @@ int FreeBytesFor(const SystemPort* system, const char* templ, uint64_t* bytes) {
 
 }  // namespace
 
-void CheckSpaceAtLead(const RecorderPorts* ports, const TickTime* tick, uint64_t due) {
+int CheckSpaceAtLead(const RecorderPorts* ports, const TickTime* tick, uint64_t due) {
     const uint64_t end = RecordingEnd(&CurrentReservation);
-    if (Last.Made && Last.Id == CurrentReservation.Id && Last.Due == due && Last.End == end) return;
+    if (Last.Made && Last.Id == CurrentReservation.Id && Last.Due == due && Last.End == end) return 0;
     Last = SpaceCheck{1, CurrentReservation.Id, due, end, 0, 0, 0};
 
     const uint64_t from = tick->Now > due ? tick->Now : due;
-    if (end <= from) return;
+    if (end <= from) return 0;
     const uint64_t seconds = (end - from + TicksPerSecond - 1) / TicksPerSecond;
 
     char templ[sizeof CurrentReservation.FileName];
     CopyTextN(templ, sizeof templ, CurrentReservation.FileName,
               strnlen(CurrentReservation.FileName, sizeof templ - 1));
     uint64_t freeBytes = 0;
-    if (!FreeBytesFor(&ports->System, templ, &freeBytes)) return;
-    if (freeBytes >= DvBytesForSeconds(seconds)) return;
+    if (!FreeBytesFor(&ports->System, templ, &freeBytes)) return 0;
+    if (freeBytes >= DvBytesForSeconds(seconds)) return 0;
 
     Last.Short = 1;
     Last.FreeMinutes = DvMinutesInBytes(freeBytes);
@@ -63,6 +63,7 @@ void CheckSpaceAtLead(const RecorderPorts* ports, const TickTime* tick, uint64_t
     Last.NeededMinutes = minutes > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)minutes;
     LogFormatted(&tick->Local, nullptr, SpaceShortLogFormat, templ, (long)Last.FreeMinutes,
                  (long)Last.NeededMinutes);
+    return 1;
 }
 
 int SpaceShortFor(uint64_t due, int32_t* freeMinutes, int32_t* neededMinutes) {

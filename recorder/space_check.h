@@ -19,8 +19,9 @@ inline constexpr char SpaceShortCountdownPastStatus[] =
 // The check for CurrentReservation, due at due: once per occurrence (its Id,
 // due and end, so a length changed in the editor is checked again). The
 // recording covers from due, or from now when due has passed, to its end.
-// Nothing is said when the disk's free space cannot be told.
-void CheckSpaceAtLead(const RecorderPorts* ports, const TickTime* tick, uint64_t due);
+// Nothing is said when the disk's free space cannot be told. 1 when this
+// call found the recording short of space.
+int CheckSpaceAtLead(const RecorderPorts* ports, const TickTime* tick, uint64_t due);
 
 // Whether CurrentReservation's occurrence at due was found short of space;
 // then its free and needed minutes.

@@ -60,15 +60,16 @@ TEST_F(RecorderSpaceCheck, ShortfallIsLoggedOnceAndShownUntilTheRecordingStarts)
     world.RunTicks(2);
     EXPECT_EQ(1u, Warnings().size());
     EXPECT_EQ(1u, world.System.FoldersAsked.size());
-    // The countdowns from 11:50:00.0 to 11:55:00.0 do not warn; every one
-    // from the lead on does, and nothing else does.
+    // The countdowns from 11:50:00.0 to 11:55:00.0 do not warn, nor does
+    // the lead tick's first (the check follows the launch); it is shown
+    // again with the shortfall, and so is every countdown after it.
     int countdowns = 0;
     for (const std::string& title : world.Ui.Texts(UiSetTitle)) {
         const bool countdown = title.find("開始まで") != std::string::npos;
-        EXPECT_EQ(countdown && countdowns >= 601, Warns(title)) << countdowns << ": " << title;
+        EXPECT_EQ(countdown && countdowns >= 602, Warns(title)) << countdowns << ": " << title;
         countdowns += countdown;
     }
-    EXPECT_GT(countdowns, 601 + 500);
+    EXPECT_GT(countdowns, 602 + 500);
     EXPECT_EQ(0u, world.Ui.LastTitle().find(Title("録画中 ")));
     EXPECT_EQ(world.Ui.LastTitle(), Last(world.Ui.Texts(UiSetTrayTip)));
 }
@@ -90,13 +91,15 @@ TEST_P(RecorderSpaceFit, ComparesWithWhatTheRecordingWillTake) {
     world.System.FreeBytes = c.FreeBytes;
     world.System.FreeBytesKnown = c.Known;
     ASSERT_EQ(0, Add("news.avi", At(c.Hour, c.Minute), c.LeadSeconds, c.LengthMinutes, Once));
-    world.RunTicks(2);
+    world.RunTicks(1);
+    // The first tick's last line, also when it found the reservation due.
+    EXPECT_EQ(c.Warning != nullptr, Warns(world.Ui.LastTitle())) << world.Ui.LastTitle();
+    world.RunTicks(1);
     if (c.Warning) {
         EXPECT_EQ(std::vector<std::string>{Path("news.avi") + " " + c.Warning}, Warnings());
     } else {
         EXPECT_TRUE(Warnings().empty()) << Warnings()[0];
     }
-    EXPECT_EQ(c.Warning != nullptr, Warns(world.Ui.Texts(UiSetTitle)[0])) << world.Ui.Texts(UiSetTitle)[0];
 }
 
 const uint64_t Lead90 = DvBytesForSeconds(90);  // a 30 s lead and a minute
