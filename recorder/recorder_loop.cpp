@@ -170,9 +170,9 @@ void IdleStep(const RecorderPorts* ports, const TickTime* tick) {
     }
     ShowCountdown(&ports->Ui, tick->Now);
     PrepareStep(ports, tick);
-    // After the launch: at start-up the options (the log among them) are
-    // read while the first tick runs, and the launch gives them that time.
-    // A shortfall just found is shown at once.
+    // Will it fit, after the launch that the lead begins with. A shortfall
+    // just found is shown at once, also by a tick that found the
+    // reservation due.
     if (WithinLaunchLead(tick->Now) && CheckSpaceAtLead(ports, tick, Due)) ShowCountdown(&ports->Ui, tick->Now);
 }
 
