@@ -80,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {nullptr, LocalNow, NoSleep, TickCount},
         {nullptr, NoWindow, NoText, No, No, No, NoControl, No, NoText, NoCheck, NoClick, NoName, NoLaunch},
         {nullptr, Row, Row, Enable, Hidden, Enable, SetTitle, Hidden, Text},
+        {nullptr, nullptr, nullptr},  // no system: nothing kept awake, no free space told
     };
     FILETIME nowTime;
     FUZZ_CHECK(SystemTimeToFileTime(&Now, &nowTime));

@@ -1,4 +1,4 @@
-// RecorderThread reaches the world only through these three ports, so that the
+// RecorderThread reaches the world only through these four ports, so that the
 // same loop runs in the real program (ports over real windows), in the Wine
 // tests (real windows, the real simulator) and in the native tests (a
 // simulated clock, a simulated CaptureApp and recorded UI effects).
@@ -67,8 +67,21 @@ struct UiPort {
     void (*SetTrayTip)(void* context, const char* text);     // SetTrayIcon
 };
 
+// The machine the recording runs on. Either call may be null (a host that
+// has neither): the recorder then goes without it.
+struct SystemPort {
+    void* Context;
+    // SetThreadExecutionState on RecorderThread: ES_CONTINUOUS |
+    // ES_SYSTEM_REQUIRED while required, ES_CONTINUOUS alone once released.
+    void (*RequireSystem)(void* context, BOOL required);
+    // The bytes available to the user on the disk that holds folder; FALSE
+    // when that cannot be told.
+    BOOL (*GetFreeBytes)(void* context, const char* folder, uint64_t* bytes);
+};
+
 struct RecorderPorts {
     ClockPort Clock;
     CaptureAppPort CaptureApp;
     UiPort Ui;
+    SystemPort System;
 };

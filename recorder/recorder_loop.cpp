@@ -9,6 +9,8 @@
 #include "recorder/recorder_log.h"
 #include "recorder/recorder_state.h"
 #include "recorder/recording_session.h"
+#include "recorder/space_check.h"
+#include "recorder/stay_awake.h"
 #include "recorder/status_line.h"
 #include "reservations/reservation.h"
 #include "reservations/reservation_table.h"
@@ -24,6 +26,12 @@ const uint64_t LaunchLead = 300 * TicksPerSecond;
 
 // RecordingStart of CurrentReservation, taken when it was chosen.
 uint64_t Due;
+// This tick's prepare step found the chosen reservation within the launch
+// lead: from here until its recording is wound up the system is required.
+int LeadOpen;
+
+// The last five minutes before due, and any time after it.
+int WithinLaunchLead(uint64_t now) { return Due < LaunchLead || now > Due - LaunchLead; }
 
 // Whether the record's repeat rule can move it on. Once, unknown kinds and a
 // Start the calendar cannot hold stay where they are; such a record is
@@ -99,10 +107,16 @@ int ChooseNextReservation(const UiPort* ui, const TickTime* tick) {
 }
 
 void ShowCountdown(const UiPort* ui, uint64_t now) {
-    const char* format = Due >= now ? CountdownStatus : CountdownPastStatus;
     // In 64 bits: a start 69 years ahead has more seconds than 32 bits hold,
     // while its hours (at most about 5 * 10^8 for any tick count) always fit.
     uint64_t s = (Due >= now ? Due - now : now - Due) / TicksPerSecond;
+    int32_t freeMinutes, neededMinutes;
+    if (SpaceShortFor(Due, &freeMinutes, &neededMinutes)) {
+        ShowStatus(ui, Due >= now ? SpaceShortCountdownStatus : SpaceShortCountdownPastStatus, (long)freeMinutes,
+                   (long)neededMinutes, (long)(s / 3600), (long)((s / 60) % 60), (long)(s % 60));
+        return;
+    }
+    const char* format = Due >= now ? CountdownStatus : CountdownPastStatus;
     ShowStatus(ui, format, (long)(s / 3600), (long)((s / 60) % 60), (long)(s % 60));
 }
 
@@ -119,7 +133,11 @@ void WindUpWithoutCaptureApp(const RecorderPorts* ports, const TickTime* tick) {
 void PrepareStep(const RecorderPorts* ports, const TickTime* tick) {
     const CaptureAppPort* app = &ports->CaptureApp;
     const uint64_t now = tick->Now;
-    if (Due < LaunchLead || now > Due - LaunchLead) {
+    if (WithinLaunchLead(now)) {
+        LeadOpen = 1;
+        // Before the launch, whose wait may be long. A relaunch is held by
+        // the recording's own request.
+        if (CurrentRecorderState == Idle) KeepSystemAwake(&ports->System, 1);
         if (CaptureAppWindow && !app->IsWindow(app->Context, CaptureAppWindow)) CaptureAppWindow = nullptr;
         if (!CaptureAppWindow) {
             CloseSizeWatch();
@@ -152,6 +170,49 @@ void IdleStep(const RecorderPorts* ports, const TickTime* tick) {
     }
     ShowCountdown(&ports->Ui, tick->Now);
     PrepareStep(ports, tick);
+    // Will it fit, after the launch that the lead begins with. A shortfall
+    // just found is shown at once, also by a tick that found the
+    // reservation due.
+    if (WithinLaunchLead(tick->Now) && CheckSpaceAtLead(ports, tick, Due)) ShowCountdown(&ports->Ui, tick->Now);
+}
+
+// The system is required from the launch lead until the recording has been
+// wound up: in every state but Idle and Completed, and in Idle while the
+// chosen reservation is within its lead. A CaptureApp that cannot be started
+// again keeps the recording in Relaunching past its end, with nothing left
+// to record: that holds the system no longer.
+int SystemRequired(uint64_t now) {
+    const int32_t state = CurrentRecorderState;
+    if (state == Relaunching) return now < RecordingEnd(&CurrentReservation);
+    return LeadOpen || (state != Idle && state != Completed);
+}
+
+// The tick's sleep: 500 ms, but never past the instant the next tick has to
+// act on, so that the record press comes at the due time and the stop at
+// the end rather than up to a tick later. That instant is due while Idle,
+// the end while a recording is being started or captured, and at once after
+// the tick in which due came (the press is the next tick's). An instant that
+// had already come when this tick began was acted on (or could not be, as a
+// launch that failed), and the tick keeps its 500 ms.
+DWORD TickSleep(const ClockPort* clock, const TickTime* tick, int32_t before) {
+    const int32_t state = CurrentRecorderState;
+    if (state == Starting && before != Starting) return 0;
+    uint64_t at;
+    if (state == Idle && LeadOpen)
+        at = Due;
+    else if (state == Starting || state == Resuming || state == Capturing)
+        at = RecordingEnd(&CurrentReservation);
+    else
+        return TickMilliseconds;
+    if (at <= tick->Now) return TickMilliseconds;
+    // The tick's own work took time: the instant is measured from now.
+    SYSTEMTIME local;
+    clock->GetLocalTime(clock->Context, &local);
+    FILETIME fresh;
+    const uint64_t now = SystemTimeToFileTime(&local, &fresh) ? FileTimeTicks(fresh) : tick->Now;
+    if (at <= now) return 0;
+    const uint64_t ms = (at - now + 9999) / 10000;
+    return ms < TickMilliseconds ? (DWORD)ms : TickMilliseconds;
 }
 
 }  // namespace
@@ -194,6 +255,8 @@ int RecorderTick(const RecorderPorts* ports) {
     BeginMissTick(tick.Now, CurrentRecorderState);
     WatchCaptureApp(ports, &tick);
 
+    const int32_t before = CurrentRecorderState;
+    LeadOpen = 0;
     switch (CurrentRecorderState.load()) {
     case Completed:
         CurrentRecorderState = Idle;
@@ -223,11 +286,13 @@ int RecorderTick(const RecorderPorts* ports) {
     }
 
     EndMissTick(&ports->Clock, CurrentRecorderState);
-    ports->Clock.Sleep(ports->Clock.Context, TickMilliseconds);
+    KeepSystemAwake(&ports->System, SystemRequired(tick.Now));
+    ports->Clock.Sleep(ports->Clock.Context, TickSleep(&ports->Clock, &tick, before));
 
     if (StopRequested) {
         int32_t state = CurrentRecorderState;
         if (state == Idle || state == Completed) {
+            KeepSystemAwake(&ports->System, 0);
             RecorderThreadId = 0;
             return 0;
         }
@@ -250,6 +315,9 @@ void ResetRecorder(void) {
     RemainingSeconds = 0;
     memset(&CurrentReservation, 0, sizeof CurrentReservation);
     Due = 0;
+    LeadOpen = 0;
+    ResetStayAwake();
+    ResetSpaceCheck();
     ResetSession();
     ResetMissReasons();
     memset(PendingFileName, 0, sizeof PendingFileName);

@@ -34,8 +34,7 @@ void FillEntry(DriveSpaceEntry* entry, uint32_t letter, FreeSpaceQuery query, co
         ULARGE_INTEGER available, total, free;
         if (query && query(root, &available, &total, &free)) {
             entry->FreeBytes = available.QuadPart;
-            uint64_t minutes = available.QuadPart / DvBytesPerMinute;
-            entry->FreeMinutes = minutes > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)minutes;
+            entry->FreeMinutes = DvMinutesInBytes(available.QuadPart);
         } else {
             entry->FreeBytes = ~0ull;
             entry->FreeMinutes = -1;

@@ -8,6 +8,7 @@
 #include "captureapp/capture_app_port.h"
 #include "captureapp/launcher.h"
 #include "captureapp/real_clock.h"
+#include "captureapp/real_system.h"
 #include "recorder/recorder_loop.h"
 #include "recorder/recorder_state.h"
 #include "reservations/list_file.h"
@@ -83,6 +84,7 @@ void StartRecorderThread(void) {
     Ports.Clock = RealClockPort();
     Ports.CaptureApp = RealCaptureAppPort();
     Ports.Ui = MainWindowUiPort();
+    Ports.System = RealSystemPort();
     DWORD id = 0;
     // Suspended until its id is published: the thread clears the id as its
     // last act and must never find it unset.

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <stdint.h>
 
+#include "recorder/dv_rate.h"
 #include "recorder/ports.h"
 #include "reservations/reservation.h"
 
@@ -66,7 +67,6 @@ struct DriveSpaceEntry {
     int32_t RemainingMinutes;  // or MinutesUnavailable
     int32_t ReservedMinutes;   // or MinutesUnavailable
 };
-const uint64_t DvBytesPerMinute = 227415142ull;
 const int32_t MinutesUnavailable = (int32_t)0x80000000u;
 // One row per letter, filled afresh each time the panel opens, then sorted.
 extern DriveSpaceEntry DriveSpaceTable[26];

@@ -88,7 +88,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderHangMidCapture,
                          ::testing::Values(HangCase{"TwoSeconds", 2000, false, 0, 0},
                                            HangCase{"FiveSeconds", 5000, true, 45, 50},
                                            HangCase{"TenSeconds", 10000, true, 95, 100},
-                                           HangCase{"AMinute", 60000, true, 595, 600},
+                                           // It outlasts the end at 11:51, whose tick starts at the end
+                                           // itself, off the 500 ms steps the hang began on: the answer
+                                           // is seen up to a tick after the hang is over.
+                                           HangCase{"AMinute", 60000, true, 595, 605},
                                            // The status read waits out its bound, and the probe after it
                                            // is answered as the hang ends: still a silence, not a slow answer.
                                            HangCase{"FiveSecondsAfterTheProbe", 5000, true, 45, 55, true},

@@ -341,7 +341,9 @@ TEST_P(RecorderWindUp, EndsAsStoppedThroughEnding) {
     const WindUpCase& c = GetParam();
     size_t requestTick = 0;
     HookSleeps([&](DWORD ms) {
-        if (ms != 500 || requestTick || CurrentRecorderState != c.State) return;
+        // The tick's own sleep: 500 ms, or none after the tick in which due
+        // came. No wait inside a tick is 0 ms long.
+        if ((ms != 500 && ms != 0) || requestTick || CurrentRecorderState != c.State) return;
         requestTick = Trace.size() + 1;  // the tick now sleeping is traced when it returns
         if (c.Stop) {
             RecorderThreadId = 1234;

@@ -45,8 +45,11 @@ TEST_P(RecorderMiss, TheLogSaysWhy) {
         world.Ports.CaptureApp.LaunchCaptureApp = SlowLaunch;
     }
     bool paused = false;
+    // The tick's own sleep: 500 ms, or none after the tick in which due
+    // came (no wait inside a tick is 0 ms long).
     HookSleeps([&](DWORD ms) {
-        if (!c.PauseMs || paused || ms != 500 || Ticks(world.Clock.Now()) < Ticks(At(c.PauseHour, c.PauseMinute, c.PauseSecond)))
+        if (!c.PauseMs || paused || (ms != 500 && ms != 0) ||
+            Ticks(world.Clock.Now()) < Ticks(At(c.PauseHour, c.PauseMinute, c.PauseSecond)))
             return;
         paused = true;
         world.Clock.Advance(c.PauseMs);

@@ -17,11 +17,12 @@ const size_t StampLength = 22;  // "[2024-05-01 11:50:00] "
 RecorderScenario::RecorderScenario() : RecorderScenario(LocalFields(2024, 5, 1, 11, 50)) {}
 
 RecorderScenario::RecorderScenario(const SYSTEMTIME& start, DWORD tickBase)
-    : Clock(start, tickBase), CaptureApp(&Model, &Clock) {
+    : Clock(start, tickBase), CaptureApp(&Model, &Clock), System(&Clock) {
     Clock.Attach(&Model);
     Ports.Clock = Clock.Port();
     Ports.CaptureApp = CaptureApp.Port();
     Ports.Ui = Ui.Port();
+    Ports.System = System.Port();
     ResetProcessState();
     OverrideProgramFolder((Dir.Path() + "\\").c_str());
     LogEnabled = 1;

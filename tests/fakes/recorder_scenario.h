@@ -1,6 +1,7 @@
 // The world of a recorder test: a fresh folder, a simulated clock, the
-// simulated CaptureApp and a recording UI, assembled into RecorderPorts, with
-// the process-wide table, options, recorder state and log reset around it.
+// simulated CaptureApp, a recording UI and system, assembled into
+// RecorderPorts, with the process-wide table, options, recorder state and log
+// reset around it.
 //
 // The recorder's tick is plugged in by the test:
 //     RecorderScenario world;
@@ -17,6 +18,7 @@
 #include "platform/win32.h"
 #include "recorder/ports.h"
 #include "reservations/reservation.h"
+#include "tests/fakes/fake_system.h"
 #include "tests/fakes/fake_ui.h"
 #include "tests/fakes/sim_capture_app.h"
 #include "tests/fakes/sim_clock.h"
@@ -39,7 +41,8 @@ public:
     SimClock Clock;            // the model lives on this clock
     SimCaptureApp CaptureApp;  // over Model and Clock
     FakeUi Ui;
-    RecorderPorts Ports;       // Clock, CaptureApp and Ui's ports
+    FakeSystem System;         // on Clock
+    RecorderPorts Ports;       // Clock, CaptureApp, Ui and System's ports
 
     // One pass of the recorder's loop, its sleep included. Set by the test.
     std::function<void()> Tick;

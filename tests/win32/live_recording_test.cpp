@@ -232,6 +232,19 @@ TEST(LiveFinishes, ReservationInsideItsWindowRunsToItsEnd) {
     EXPECT_TRUE(Contains(log, "V-Osprin.exe起動")) << host.LogDump();
     EXPECT_TRUE(Contains(log, file + " 録画開始")) << host.LogDump();
     EXPECT_TRUE(Contains(log, file + " 録画終了")) << host.LogDump();
+
+    // The system was required from before the launch until the outcome was
+    // written, and nothing was left requested (ES_CONTINUOUS is 80000000,
+    // ES_SYSTEM_REQUIRED 1).
+    auto effects = host.Effects();
+    auto at = [&](const std::string& prefix) {
+        for (size_t i = 0; i < effects.size(); ++i)
+            if (effects[i].compare(0, prefix.size(), prefix) == 0) return (long)i;
+        return -1L;
+    };
+    EXPECT_EQ((std::vector<std::string>{"1 80000001", "0 80000000"}), host.EffectsStarting("awake ")) << host.LogDump();
+    EXPECT_LT(at("awake 1"), at("launch ")) << host.LogDump();
+    EXPECT_GT(at("awake 0"), at("deselect 0")) << host.LogDump();
 }
 
 // A message box mid-capture, with CaptureApp's recording ended by the fault

@@ -10,7 +10,9 @@
 // The test ends it with the event NAME.stop and cuts a recording short with
 // NAME.abort. Effect lines (code page 932): "title TEXT", "tray TEXT",
 // "refresh I", "deselect I", "abort 0|1", "editor 0|1", "launch HWND PID",
-// "click ID TICKS" (local time as FILETIME ticks), "stopped". Exit code 0
+// "click ID TICKS" (local time as FILETIME ticks), "awake 0|1 STATE" (the
+// thread's execution state read back after the request or release, in hex),
+// "stopped". Exit code 0
 // after a clean stop, 2 for bad arguments, 3 when the recorder did not wind
 // up in time.
 #include <windows.h>
@@ -24,6 +26,7 @@
 
 #include "captureapp/capture_app_port.h"
 #include "captureapp/real_clock.h"
+#include "captureapp/real_system.h"
 #include "recorder/capture_app_state.h"
 #include "recorder/recorder_loop.h"
 #include "recorder/recorder_state.h"
@@ -83,6 +86,15 @@ HWND NotedLaunch(void* context, const char* title, const char* className, const 
     if (window) GetWindowThreadProcessId(window, &process);
     Effect("launch %08lX %lu", (unsigned long)(ULONG_PTR)window, (unsigned long)process);
     return window;
+}
+
+SystemPort RealSystem;
+
+// The real request or release, and the execution state it left (a call
+// without ES_CONTINUOUS changes nothing and returns the state).
+void NotedRequireSystem(void* context, BOOL required) {
+    RealSystem.RequireSystem(context, required);
+    Effect("awake %d %08lX", required ? 1 : 0, (unsigned long)SetThreadExecutionState(0));
 }
 
 RecorderPorts Ports;
@@ -148,6 +160,9 @@ int main(int argc, char** argv) {
     Ports.CaptureApp = Real;
     Ports.CaptureApp.ClickControl = NotedClick;
     Ports.CaptureApp.LaunchCaptureApp = NotedLaunch;
+    RealSystem = RealSystemPort();
+    Ports.System = RealSystem;
+    Ports.System.RequireSystem = NotedRequireSystem;
     Ports.Ui = UiPort{nullptr,  RefreshRow, DeselectRow,         EnableAbortButton, IsChangeEnabled,
                       EnableEditorFields, SetTitle,   IsMainWindowVisible, SetTrayTip};
 

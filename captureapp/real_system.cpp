@@ -1,0 +1,28 @@
+#include "captureapp/real_system.h"
+
+#include <windows.h>
+
+namespace {
+
+// The state belongs to the calling thread, RecorderThread; it also lapses
+// when that thread ends.
+void RequireSystem(void*, BOOL required) {
+    SetThreadExecutionState(required ? ES_CONTINUOUS | ES_SYSTEM_REQUIRED : ES_CONTINUOUS);
+}
+
+BOOL GetFreeBytes(void*, const char* folder, uint64_t* bytes) {
+    ULARGE_INTEGER available, total, free;
+    if (!GetDiskFreeSpaceExA(folder, &available, &total, &free)) return FALSE;
+    *bytes = available.QuadPart;
+    return TRUE;
+}
+
+}  // namespace
+
+SystemPort RealSystemPort(void) {
+    SystemPort port = {};
+    port.Context = nullptr;
+    port.RequireSystem = RequireSystem;
+    port.GetFreeBytes = GetFreeBytes;
+    return port;
+}

@@ -1,0 +1,7 @@
+// The recorder's system port over Windows: the execution state of
+// RecorderThread (so that sleep settings cannot end a recording) and the free
+// space of a disk.
+#pragma once
+#include "recorder/ports.h"
+
+SystemPort RealSystemPort(void);

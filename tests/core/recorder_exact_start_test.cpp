@@ -1,0 +1,130 @@
+// Exact start: a tick never sleeps past the due time or the end, so the record
+// press lands within 100 ms of the due time and the stop within 100 ms of the
+// end, whatever the phase of the 500 ms ticks; the rest of the tick is as it
+// was (the press one tick after the tick at due, retries 500 ms apart).
+#include "tests/core/recorder_test_fixture.h"
+
+namespace {
+
+class RecorderExactStart : public RecorderTest {
+protected:
+    RecorderExactStart() {
+        Current = this;
+        real = world.Ports.CaptureApp;
+        world.Ports.CaptureApp.ClickControl = [](void* context, HWND parent, const char* className,
+                                                 const char* windowText, int id, int x, int y) {
+            Current->clicks.push_back(Click{id, Ticks(Current->world.Clock.Now())});
+            return Current->real.ClickControl(context, parent, className, windowText, id, x, y);
+        };
+    }
+    ~RecorderExactStart() override { Current = nullptr; }
+
+    struct Click {
+        int Id;
+        uint64_t At;
+    };
+    // The clock's time at each click on the control, in order.
+    std::vector<uint64_t> ClicksOn(SimControl control) const {
+        std::vector<uint64_t> times;
+        const int id = ModelControlId(&world.Model, control);
+        for (const Click& c : clicks)
+            if (c.Id == id) times.push_back(c.At);
+        return times;
+    }
+    // The gaps between consecutive traced ticks that began in state, in ms.
+    std::vector<uint64_t> GapsWithin(int32_t state) const {
+        std::vector<uint64_t> gaps;
+        for (size_t i = 1; i < Trace.size(); ++i)
+            if (Trace[i - 1].Before == state && Trace[i].Before == state)
+                gaps.push_back((Trace[i].At - Trace[i - 1].At) / 10000);
+        return gaps;
+    }
+
+    static RecorderExactStart* Current;
+
+private:
+    CaptureAppPort real;
+    std::vector<Click> clicks;
+};
+
+RecorderExactStart* RecorderExactStart::Current = nullptr;
+
+const uint64_t Ms = 10000;  // FILETIME ticks
+
+struct PhaseCase {
+    const char* Name;
+    DWORD OffsetMs;    // the clock's start after 11:50:00.000, so ticks fall off whole seconds
+    WORD LeadSeconds;  // the reservation starts at 11:52:00 and lasts a minute
+};
+
+class RecorderExactStartPhase : public RecorderExactStart, public ::testing::WithParamInterface<PhaseCase> {};
+
+TEST_P(RecorderExactStartPhase, PressAtDueAndStopAtTheEnd) {
+    const PhaseCase& c = GetParam();
+    world.Clock.Advance(c.OffsetMs);
+    ASSERT_EQ(0, Add("news.avi", At(11, 52), c.LeadSeconds, 1, Once));
+    const uint64_t due = Ticks(At(11, 52)) - (uint64_t)c.LeadSeconds * TicksPerSecond;
+    const uint64_t end = Ticks(At(11, 53));
+    ASSERT_TRUE(RunThroughReport(2000)) << world.Ui.Describe();
+    EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
+
+    // The tick that finds due begins on it; the press is the next tick's.
+    const int starting = FirstTickInto(Starting);
+    ASSERT_GE(starting, 0);
+    EXPECT_EQ(due, Trace[starting].At);
+    const std::vector<uint64_t> records = ClicksOn(SimRecordButton);
+    ASSERT_EQ(1u, records.size());
+    EXPECT_GE(records[0], due);
+    EXPECT_LE(records[0], due + 100 * Ms) << (records[0] - due) / Ms << " ms after due";
+
+    const int reporting = FirstTickInto(Reporting);
+    ASSERT_GE(reporting, 0);
+    EXPECT_EQ(end, Trace[reporting].At);
+    const std::vector<uint64_t> stops = ClicksOn(SimStopButton);
+    ASSERT_EQ(1u, stops.size());
+    EXPECT_GE(stops[0], end);
+    EXPECT_LE(stops[0], end + 100 * Ms) << (stops[0] - end) / Ms << " ms after the end";
+
+    // Only the ticks that land on an instant are shortened: the capture's
+    // ticks keep their 500 ms, but for the one that comes to the end.
+    std::vector<uint64_t> gaps = GapsWithin(Capturing);
+    ASSERT_FALSE(gaps.empty());
+    for (size_t i = 0; i + 1 < gaps.size(); ++i) EXPECT_EQ(500u, gaps[i]) << "gap " << i;
+    EXPECT_LE(gaps.back(), 500u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderExactStartPhase,
+                         ::testing::Values(PhaseCase{"OnTheSecond", 0, 0}, PhaseCase{"JustAfter", 1, 0},
+                                           PhaseCase{"MidTick", 250, 0}, PhaseCase{"JustBefore", 499, 0},
+                                           PhaseCase{"WithALead", 137, 30}),
+                         [](const ::testing::TestParamInfo<PhaseCase>& info) { return std::string(info.param.Name); });
+
+// After due, a tick that cannot go on (the record press finds no button, or
+// CaptureApp will not start) tries again 500 ms later, not at once.
+struct RetryCase {
+    const char* Name;
+    bool RefuseRecordClick;
+    bool LaunchFails;
+    int32_t State;  // the state the retries run in
+};
+
+class RecorderExactStartRetry : public RecorderExactStart, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(RecorderExactStartRetry, RetriesKeepTheirHalfSecond) {
+    const RetryCase& c = GetParam();
+    if (c.RefuseRecordClick) world.CaptureApp.RefusedClicks = 1u << SimRecordButton;
+    if (c.LaunchFails) world.Model.Config.LaunchFailures = -1;
+    ASSERT_EQ(0, Add("news.avi", At(11, 50, 30), 0, 1, Once));
+    ASSERT_TRUE(world.RunUntilTime(At(11, 50, 40), 1000));
+    std::vector<uint64_t> gaps = GapsWithin(c.State);
+    ASSERT_GE(gaps.size(), 10u);
+    for (uint64_t gap : gaps) EXPECT_GE(gap, 500u);
+    EXPECT_EQ(0, world.Model.RecordingsStarted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderExactStartRetry,
+                         ::testing::Values(RetryCase{"RecordButtonNotFound", true, false, Starting},
+                                           RetryCase{"CaptureAppWillNotStart", false, true, Idle}),
+                         [](const ::testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace

@@ -1,0 +1,39 @@
+// A SystemPort that keeps every request and release of the system with the
+// simulated time it came at, and answers the free-space query from settable
+// figures.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+#include "recorder/ports.h"
+#include "tests/fakes/sim_clock.h"
+
+class FakeSystem {
+public:
+    explicit FakeSystem(const SimClock* clock) : clock_(clock) {}
+
+    SystemPort Port();
+
+    struct Request {
+        bool Required;
+        uint64_t At;  // the clock's local time, FILETIME ticks
+    };
+    std::vector<Request> Requests;
+    // The state the requests leave: false before the first.
+    bool Required() const { return !Requests.empty() && Requests.back().Required; }
+
+    // What the free-space query answers; FreeBytesKnown FALSE: it fails.
+    uint64_t FreeBytes = 1ull << 40;
+    BOOL FreeBytesKnown = TRUE;
+    std::vector<std::string> FoldersAsked;  // in order
+
+    // The port's calls.
+    void RequireSystem(BOOL required);
+    BOOL GetFreeBytes(const char* folder, uint64_t* bytes);
+
+private:
+    const SimClock* clock_;
+};
