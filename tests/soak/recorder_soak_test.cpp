@@ -362,6 +362,7 @@ void RecorderSoak::Expect(Occurrence* o, Planned* r, bool* captureAppRunning) {
             lines.push_back("V-Osprin.exe起動");
             break;
         case RefusedClick: lines.push_back("録画ボタンを押せません"); break;
+        case ManyNamesRefused: lines.push_back("ファイル名を入力できません"); break;
         case NoStartAtAll: missed = true; break;
         default: break;
         }
@@ -516,7 +517,7 @@ void RecorderSoak::CheckOccurrence(Occurrence* o) {
     EXPECT_EQ(baseFiles, NativeOpenFileCount()) << what << ": file handles left open";
     EXPECT_EQ(1, NativeGlobalBlockCount()) << what << ": memory blocks";
     EXPECT_EQ(0, NativeGlobalLockCount()) << what << ": table pins left";
-    if (::testing::Test::HasFailure() && ++failures > 20) FAIL() << "too many failures; stopping";
+    failures = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
 }
 
 // A line against its pattern: "#" stands for a figure of digits and dots.
@@ -647,11 +648,16 @@ TEST_F(RecorderSoak, ScheduleOfEveryKindWithFaultsOfEveryKind) {
             if (world.ReadReservation(i).Id == r.Id) record = world.ReadReservation(i);
         EXPECT_EQ(r.Kind | Missed, record.KindAndResult) << r.Template;
         uint64_t start = StartOf(r, r.FirstDay);
-        if (r.Kind != Once) start = StartOf(r, r.Days.empty() ? 1 : r.Days.front());
+        if (r.Kind != Once) {
+            int day = 1;
+            while (!Includes(r.Kind, WeekdayOfDay(day))) ++day;
+            start = StartOf(r, day);
+        }
         EXPECT_EQ(start, MsOf(record.Start)) << r.Template;
     }
 
-    const uint64_t runEnd = DayStart(days + 1) + 30 * Minute;
+    // Day days + 1 begins with slot 0, whose occurrence is not part of the run.
+    const uint64_t runEnd = DayStart(days + 1) - Minute;
     size_t nextFault = 0, nextCheck = 0;
     const Occurrence* vanishOnStart = nullptr;
     const Occurrence* boxOnReport = nullptr;
