@@ -90,3 +90,9 @@ soak: setup
 	cmake --preset win32 >/dev/null
 	cmake --build --preset win32 --target $(PROGRAM_TARGETS) tarvolin_soak
 	./scripts/soak.sh
+
+# The recorder natively over a simulated month: 200 reservations, thousands of
+# faults (SOAK_DAYS, SOAK_RESERVATIONS, SOAK_SEED); a three-day form runs in
+# make test.
+soak-native: native
+	SOAK_DAYS=$${SOAK_DAYS:-31} SOAK_RESERVATIONS=$${SOAK_RESERVATIONS:-200} ./build/native/tests/soak/recorder_soak --gtest_color=no

@@ -45,7 +45,9 @@ bound=$((count * 120 + 600))
     code=0
     timeout -k 10 "$bound" wine "$soak/tarvolin-soak.exe" "$(winpath "$soak")" "$count" "$seed" </dev/null || code=$?
     echo "$code" >"$soak/soak.status"
-} | tr -d '\r' | iconv -f CP932 -t UTF-8 -c | tee "$soak/soak.out"
+} | while IFS= read -r line; do
+    printf '%s\n' "$line" | tr -d '\r' | iconv -f CP932 -t UTF-8 -c
+done | tee "$soak/soak.out"
 status=$(cat "$soak/soak.status" 2>/dev/null || echo 1)
 if [ -f "$soak/Tarvolin.log" ]; then
     iconv -f CP932 -t UTF-8 -c "$soak/Tarvolin.log" | tr -d '\r' >"$soak/Tarvolin.log.txt"

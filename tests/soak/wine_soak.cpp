@@ -64,13 +64,16 @@ enum Fault {
     BoxAfterEnd,       // a box three seconds after the end
     HangAtEnd,         // eight seconds without an answer across the end
     HangPastEnd,       // 45 s without an answer from 5 s before the end
+    VanishAtDue,       // CaptureApp exits as the due comes: launched again, then recorded
+    NamesRefusedLong,  // the file-name box refuses more names than one entry retries
     FaultCount
 };
 
 const char* const FaultNames[FaultCount] = {
     "none",          "box-mid",         "fail-mid",       "stop-mid",      "device-lost-mid",   "device-lost-to-end",
     "vanish-mid",    "hang-short-mid",  "hang-long-mid",  "refused-names", "slow-start",        "no-start-for-a-while",
-    "device-lost-at-due", "box-at-due", "box-after-end",  "hang-at-end",   "hang-past-end"};
+    "device-lost-at-due", "box-at-due", "box-after-end",  "hang-at-end",   "hang-past-end",
+    "vanish-at-due", "names-refused-long"};
 
 // Files each fault leaves: a restart makes a second one.
 int FilesOf(Fault fault) {
@@ -236,6 +239,10 @@ void MakePlan(int count, uint32_t seed, uint64_t firstDue, std::vector<Planned>*
         case BoxAfterEnd: at(r.End + 3 * second, SimCmdShowMessage, r.Text); break;
         case HangAtEnd: at(r.End - 2 * second, SimCmdHang, "8000"); break;
         case HangPastEnd: at(r.End - 5 * second, SimCmdHang, "45000"); break;
+        // Before the record press, which comes a tick after the due at the soonest.
+        case VanishAtDue: at(r.Due + second / 10, SimCmdVanish, ""); break;
+        // One entry tries a thousand times; the next one gets the name in.
+        case NamesRefusedLong: at(r.Due - 3 * second, SimCmdRefuseFileName, "1100"); break;
         default: break;
         }
         due = r.End + (uint64_t)GapAfter(r.Injected) * second;
@@ -279,6 +286,11 @@ std::vector<std::string> ExpectedLog(const std::vector<Planned>& plan) {
         const std::string f0 = FileOf(r, 0), f1 = FileOf(r, 1);
         auto add = [&](const std::string& line) { lines.push_back(line); };
         if (r.Injected == BoxAtDue) add("メッセージ / " + r.Text);
+        if (r.Injected == VanishAtDue) {
+            add("V-Osprin.exeが終了されました");
+            add("V-Osprin.exe起動");
+        }
+        if (r.Injected == NamesRefusedLong) add("ファイル名を入力できません");
         add(f0 + " 録画開始");
         switch (r.Injected) {
         case BoxMid: case FailMid: add(f0 + " 録画中断 #秒間 / " + r.Text); break;
@@ -547,7 +559,7 @@ int main(int argc, char** argv) {
     CheckLog(plan);
 
     printf("\n== soak summary (seed %u)\n", seed);
-    printf("reservations: %d recorded kinds + 1 disabled\n", count);
+    printf("reservations: %d, and %d disabled\n", count, (int)plan.size() - count);
     printf("outcomes:");
     for (auto& o : OutcomeCounts) printf(" %s %d", o.first.c_str(), o.second);
     printf("\nfaults:");
