@@ -8,7 +8,7 @@
 // be left open.
 //
 // The size comes from the environment (make soak-native sets the month):
-//   SOAK_DAYS (3), SOAK_RESERVATIONS (40), SOAK_SEED (1)
+//   SOAK_DAYS (7), SOAK_RESERVATIONS (60), SOAK_SEED (1)
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -97,13 +97,15 @@ enum FaultKind {
     SlowStart,           // the record press takes 4 s to take effect
     StartAfterConfirm,   // it takes 12 s: longer than the confirmation waits
     NoStartForAWhile,    // record presses do nothing until 20 s after the due
+    VanishInPress,       // CaptureApp exits while the record press waits for its button
     NoStartAtAll,        // nor until after the end: the occurrence is missed
     // In the middle.
     BoxMid,              // a box while recording goes on
     FailMid,             // the recording stops and a box says why
     StopMid,             // CaptureApp stops recording by itself
     DeviceLostMid,       // the device goes and comes back
-    VanishMid,           // CaptureApp exits (and may fail to start a few times)
+    VanishMid,           // CaptureApp exits (and may fail to start a few times, come up
+                         // slowly or be found in its older version)
     HangShortMid,        // two seconds: a slow answer only
     HangMid,             // ten seconds without an answer
     HangLongMid,         // a minute without an answer
@@ -121,7 +123,7 @@ enum FaultKind {
 const char* const FaultNames[FaultKindCount] = {
     "box-at-due",      "hang-at-due",    "vanish-at-due", "device-lost-at-due", "refused-click",
     "few-names-refused", "many-names-refused", "slow-start", "start-after-confirm", "no-start-for-a-while",
-    "no-start-at-all", "box-mid",        "fail-mid",      "stop-mid",           "device-lost-mid",
+    "vanish-in-press", "no-start-at-all", "box-mid",        "fail-mid",      "stop-mid",           "device-lost-mid",
     "vanish-mid",      "hang-short-mid", "hang-mid",      "hang-long-mid",      "abort-mid",
     "device-lost-to-end", "hang-across-end", "hang-past-end", "box-in-report", "box-after-end",
     "vanish-after-end"};
@@ -141,6 +143,8 @@ struct Fault {
     int LaunchFailures = 0;   // for a vanish: launches that fail before one works
     bool Advice = false;      //   and whether the version advice comes first
     bool HiddenCamLink = false;  // and whether the camera-link box is missing
+    int32_t Version = 3;      //   the major file version the next launch finds (2: the older ids)
+    uint32_t StartDelayMs = 0;  // and how long its main window takes to appear
     std::string Text;         // a box's text
 };
 
@@ -305,6 +309,8 @@ void RecorderSoak::PlanFaults(Occurrence* o, const Planned& r, Random* random) {
             f.LaunchFailures = random->OneIn(3) ? 1 + random->Below(3) : 0;
             f.Advice = random->OneIn(4);
             f.HiddenCamLink = random->OneIn(6);
+            f.Version = random->OneIn(3) ? 2 : 3;
+            f.StartDelayMs = random->OneIn(4) ? 4000 : 0;
         }
         f.Text = text(f.Kind == FailMid ? "書き込みに失敗しました。録画を停止します。" : "ドロップフレームが発生しました");
         o->Faults.push_back(f);
@@ -319,6 +325,8 @@ void RecorderSoak::PlanFaults(Occurrence* o, const Planned& r, Random* random) {
             f.LaunchFailures = random->OneIn(3) ? 1 + random->Below(3) : 0;
             f.Advice = random->OneIn(4);
             f.HiddenCamLink = random->OneIn(6);
+            f.Version = random->OneIn(3) ? 2 : 3;
+            f.StartDelayMs = random->OneIn(4) ? 4000 : 0;
         }
         o->Faults.push_back(f);
     }
@@ -357,7 +365,7 @@ void RecorderSoak::Expect(Occurrence* o, Planned* r, bool* captureAppRunning) {
             lines.push_back("V-Osprin.exeが応答しません");
             lines.push_back("V-Osprin.exeの応答が戻りました #秒間応答なし");
             break;
-        case VanishAtDue:
+        case VanishAtDue: case VanishInPress:
             lines.push_back("V-Osprin.exeが終了されました");
             lines.push_back("V-Osprin.exe起動");
             break;
@@ -457,6 +465,8 @@ void RecorderSoak::Inject(const Fault& f, const Occurrence& o) {
         model->Config.LaunchFailures = f.LaunchFailures;
         model->Config.VersionAdvice = f.Advice;
         model->Config.HiddenControls = f.HiddenCamLink ? 1u << SimCamLinkCheckBox : 0;
+        model->Config.FileVersionMajor = f.Version;
+        model->Config.StartDelayMs = f.StartDelayMs;
         VanishModel(model);
         break;
     case DeviceLostAtDue:
@@ -474,8 +484,11 @@ void RecorderSoak::Inject(const Fault& f, const Occurrence& o) {
     case RefusedClick: world.CaptureApp.RefusedClicks = 1u << SimRecordButton; break;
     case FewNamesRefused: model->Config.FileNameRefusals = 5; break;
     case ManyNamesRefused: model->Config.FileNameRefusals = 1500; break;
-    case SlowStart: case StartAfterConfirm: case NoStartForAWhile: case NoStartAtAll:
-        model->Config.RecordDelayMs = f.Kind == SlowStart ? 4000 : f.Kind == StartAfterConfirm ? 12000 : -1;
+    case SlowStart: case StartAfterConfirm: case NoStartForAWhile: case NoStartAtAll: case VanishInPress:
+        model->Config.RecordDelayMs = f.Kind == SlowStart      ? 4000
+                                      : f.Kind == VanishInPress ? 3000
+                                      : f.Kind == StartAfterConfirm ? 12000
+                                                                    : -1;
         later(f.Kind == NoStartForAWhile ? o.Due + 20 * Second : o.End + 5 * Second,
               [model] { model->Config.RecordDelayMs = 0; });
         break;
@@ -585,8 +598,8 @@ struct CountingUi {
 };
 
 TEST_F(RecorderSoak, ScheduleOfEveryKindWithFaultsOfEveryKind) {
-    const int days = std::max(1, EnvNumber("SOAK_DAYS", 3));
-    const int count = std::min(SlotCount, std::max(2, EnvNumber("SOAK_RESERVATIONS", 40)));
+    const int days = std::max(1, EnvNumber("SOAK_DAYS", 7));
+    const int count = std::min(SlotCount, std::max(2, EnvNumber("SOAK_RESERVATIONS", 60)));
     const uint32_t seed = (uint32_t)EnvNumber("SOAK_SEED", 1);
     Random random{0x2545F4914F6CDD1Dull ^ ((uint64_t)seed << 1 | 1)};
 
@@ -627,7 +640,9 @@ TEST_F(RecorderSoak, ScheduleOfEveryKindWithFaultsOfEveryKind) {
             switch (f.Kind) {
             case BoxAtDue: case HangAtDue: case RefusedClick: at = o.Due - Second; break;
             case DeviceLostAtDue: case FewNamesRefused: case ManyNamesRefused: case SlowStart:
-            case StartAfterConfirm: case NoStartForAWhile: case NoStartAtAll: at = o.Due - 2 * Second; break;
+            case StartAfterConfirm: case NoStartForAWhile: case NoStartAtAll: case VanishInPress:
+                at = o.Due - 2 * Second;
+                break;
             case DeviceLostToEnd: at = o.End - 20 * Second; break;
             case HangAcrossEnd: case HangPastEnd: at = o.End - 5 * Second; break;
             case BoxAfterEnd: case VanishAfterEnd: at = o.End + 20 * Second; break;
@@ -664,13 +679,18 @@ TEST_F(RecorderSoak, ScheduleOfEveryKindWithFaultsOfEveryKind) {
     const Fault* boxFault = nullptr;
     int32_t missesBefore = 0;
     long ticks = 1;
-    while (world.Clock.ElapsedMs() < runEnd && failures <= 20) {
+    const Occurrence* vanishInPress = nullptr;
+    int32_t clicksBefore = 0;
+    // Faults go in between the ticks and in every sleep within one, so that
+    // they also meet the recorder in the middle of its waits.
+    std::function<void()> pump = [&] {
         const uint64_t now = world.Clock.ElapsedMs();
         while (nextFault < pending.size() && pending[nextFault].At <= now) {
             const Pending& p = pending[nextFault++];
             if (p.F->Kind == VanishAtDue) vanishOnStart = p.O;
             if (p.F->Kind == BoxInReport) boxOnReport = p.O, boxFault = p.F;
             if (p.F->Kind == RefusedClick) missesBefore = world.CaptureApp.ClickMisses;
+            if (p.F->Kind == VanishInPress) vanishInPress = p.O, clicksBefore = world.CaptureApp.Clicks[SimRecordButton];
             Inject(*p.F, *p.O);
         }
         for (size_t i = 0; i < timed.size();) {
@@ -682,13 +702,10 @@ TEST_F(RecorderSoak, ScheduleOfEveryKindWithFaultsOfEveryKind) {
                 ++i;
             }
         }
-        if (vanishOnStart && CurrentRecorderState == Starting) {
+        if (vanishInPress && CurrentRecorderState == Starting &&
+            world.CaptureApp.Clicks[SimRecordButton] > clicksBefore) {
             VanishModel(&world.Model);
-            vanishOnStart = nullptr;
-        }
-        if (boxOnReport && CurrentRecorderState == Reporting) {
-            ShowModelMessage(&world.Model, boxFault->Text.c_str());
-            boxOnReport = nullptr;
+            vanishInPress = nullptr;
         }
         if (world.CaptureApp.RefusedClicks && world.CaptureApp.ClickMisses > missesBefore)
             world.CaptureApp.RefusedClicks = 0;
@@ -696,6 +713,27 @@ TEST_F(RecorderSoak, ScheduleOfEveryKindWithFaultsOfEveryKind) {
         if (world.Model.WindowShown) {
             world.Model.Config.VersionAdvice = FALSE;
             world.Model.Config.HiddenControls = 0;
+            world.Model.Config.StartDelayMs = 0;
+        }
+    };
+    static std::function<void()>* sleepPump;
+    sleepPump = &pump;
+    world.Ports.Clock.Context = &world.Clock;
+    world.Ports.Clock.Sleep = [](void* clock, DWORD ms) {
+        ((SimClock*)clock)->Sleep(ms);
+        (*sleepPump)();
+    };
+    while (world.Clock.ElapsedMs() < runEnd && failures <= 20) {
+        const uint64_t now = world.Clock.ElapsedMs();
+        pump();
+        // These two wait for the state the recorder is in between its ticks.
+        if (vanishOnStart && CurrentRecorderState == Starting) {
+            VanishModel(&world.Model);
+            vanishOnStart = nullptr;
+        }
+        if (boxOnReport && CurrentRecorderState == Reporting) {
+            ShowModelMessage(&world.Model, boxFault->Text.c_str());
+            boxOnReport = nullptr;
         }
         while (nextCheck < occurrences.size() && occurrences[nextCheck].End + CheckAfterEnd <= now &&
                CurrentRecorderState == Idle) {
@@ -705,7 +743,7 @@ TEST_F(RecorderSoak, ScheduleOfEveryKindWithFaultsOfEveryKind) {
         // Nothing happens while the recorder only counts down: the clock
         // skips to shortly before the next thing that does.
         if (CurrentRecorderState == Idle && !ModelHung(&world.Model, now) && world.Model.BoxCount == 0 &&
-            timed.empty() && !vanishOnStart && !boxOnReport) {
+            timed.empty() && !vanishOnStart && !boxOnReport && !vanishInPress) {
             uint64_t next = runEnd;
             if (nextFault < pending.size()) next = std::min(next, pending[nextFault].At);
             if (nextCheck < occurrences.size()) {
