@@ -294,8 +294,11 @@ int DeviceLost(const RecorderPorts* ports, const TickTime* tick) {
 void OpenSizeWatch(const RecorderPorts* ports) {
     char shortName[OutputNameSize];
     ShortFileName(PendingFileName, shortName, sizeof shortName);
-    HANDLE file = CreateFileA(shortName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    // Sharing delete too: CaptureApp names the file when it stops, also when
+    // it stops by itself while we still watch, and a rename needs every open
+    // handle to allow it.
+    HANDLE file = CreateFileA(shortName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     SizeWatch.File = file;
     SizeWatch.LastSample = ports->Clock.GetTickCount(ports->Clock.Context);

@@ -725,6 +725,8 @@ TEST_F(RecorderSoak, ScheduleOfEveryKindWithFaultsOfEveryKind) {
     };
     while (world.Clock.ElapsedMs() < runEnd && failures <= 20) {
         const uint64_t now = world.Clock.ElapsedMs();
+        // The size watch is on every other day, as a user might switch it.
+        TrackFileSize = now >= dayOneMs && ((now - dayOneMs) / Day) % 2 == 1;
         pump();
         // These two wait for the state the recorder is in between its ticks.
         if (vanishOnStart && CurrentRecorderState == Starting) {
