@@ -544,7 +544,7 @@ int main(int argc, char** argv) {
     while (LocalNow() < until) Sleep(200);
     PostMenuCommand(main, 30001);
     long code = tarvolin.WaitExit(90000);
-    SimulatorsOfTest().EndNew();
+    // The simulators Tarvolin started, each ended by its own process.
     for (HWND sim = Simulator(); sim; sim = Simulator()) {
         DWORD id = 0;
         GetWindowThreadProcessId(sim, &id);
