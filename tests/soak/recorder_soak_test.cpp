@@ -85,6 +85,16 @@ bool Includes(DWORD kind, int weekday) {
 // Day 1 is 2024-05-01, a Wednesday; day 0 the day before.
 int WeekdayOfDay(int day) { return ((day + 2) % 7 + 7) % 7; }
 
+// "2024-05-01 00:08" for minute m of day d (days from April to June).
+std::string DateText(int day, int minute) {
+    int month = 5;
+    if (day < 1) day += 30, month = 4;
+    if (day > 31) day -= 31, month = 6;
+    char text[64];
+    snprintf(text, sizeof text, "2024-%02d-%02d %02d:%02d", month, day, minute / 60, minute % 60);
+    return text;
+}
+
 enum FaultKind {
     // At the due.
     BoxAtDue,            // a box a second before the due: logged at once
@@ -376,6 +386,9 @@ void RecorderSoak::Expect(Occurrence* o, Planned* r, bool* captureAppRunning) {
         }
     }
     if (missed) {
+        // Marked at the first tick after the end, with why.
+        lines.push_back(r->Template + " 録画未遂 " + DateText(o->Day, r->Slot * 7 + 1) +
+                        " V-Osprin.exeが録画を開始しませんでした");
         o->Files = 0;
         o->Result = Missed;
         return;
@@ -566,6 +579,8 @@ void RecorderSoak::CheckLogAgainst(const std::vector<std::string>& expected) {
     for (const std::string& text : actual) {
         if (text.compare(0, folder.size(), folder) != 0) continue;
         std::string path = text.substr(0, text.find(' '));
+        // A missed occurrence's line names its reservation, not a recording.
+        if (text.compare(path.size(), strlen(" 録画未遂"), " 録画未遂") == 0) continue;
         EXPECT_TRUE(TempDir::Exists(path)) << "the log names a file that is not there: " << text;
     }
 }
@@ -614,6 +629,11 @@ TEST_F(RecorderSoak, ScheduleOfEveryKindWithFaultsOfEveryKind) {
     UncheckCamLink = 1;
 
     ASSERT_NO_FATAL_FAILURE(MakeSchedule(days, count, &random));
+    // The first tick marks what went by before the run, in table order.
+    for (const Planned& r : plan)
+        if (r.FirstDay < 1 && r.Kind != Disabled)
+            expectedLines.push_back(r.Template + " 録画未遂 " + DateText(r.FirstDay, r.Slot * 7 + 1) +
+                                    " 予約時刻にTarvolinが起動していませんでした");
     bool running = false;
     for (Occurrence& o : occurrences) {
         Planned& r = plan[(size_t)o.Reservation];
@@ -679,6 +699,7 @@ TEST_F(RecorderSoak, ScheduleOfEveryKindWithFaultsOfEveryKind) {
     const Fault* boxFault = nullptr;
     int32_t missesBefore = 0;
     long ticks = 1;
+    bool lastTickIdle = false;
     const Occurrence* vanishInPress = nullptr;
     int32_t clicksBefore = 0;
     // Faults go in between the ticks and in every sleep within one, so that
@@ -744,7 +765,10 @@ TEST_F(RecorderSoak, ScheduleOfEveryKindWithFaultsOfEveryKind) {
 
         // Nothing happens while the recorder only counts down: the clock
         // skips to shortly before the next thing that does.
-        if (CurrentRecorderState == Idle && !ModelHung(&world.Model, now) && world.Model.BoxCount == 0 &&
+        // Not right after a tick that left another state either: the
+        // recorder marks a missed occurrence at the next tick, and a gap of
+        // a minute before it would read as the machine asleep.
+        if (CurrentRecorderState == Idle && lastTickIdle && !ModelHung(&world.Model, now) && world.Model.BoxCount == 0 &&
             timed.empty() && !vanishOnStart && !boxOnReport && !vanishInPress) {
             uint64_t next = runEnd;
             if (nextFault < pending.size()) next = std::min(next, pending[nextFault].At);
@@ -755,7 +779,9 @@ TEST_F(RecorderSoak, ScheduleOfEveryKindWithFaultsOfEveryKind) {
             }
             if (next > now + 2 * Second) world.Clock.Advance((DWORD)(next - now - Second));
         }
+        const bool idleBefore = CurrentRecorderState == Idle;
         RecorderTick(&world.Ports);
+        lastTickIdle = idleBefore && CurrentRecorderState == Idle;
         ++ticks;
     }
     EXPECT_EQ(occurrences.size(), nextCheck) << "occurrences left unchecked";
