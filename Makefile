@@ -1,5 +1,5 @@
 # Front door for the two builds. Every target installs what is missing first.
-.PHONY: all setup build native win32 dist test test-native test-win32 test-fuzz fuzz fuzz-build bench bench-program bench-clicks clean program demo run screenshots
+.PHONY: all setup build native win32 dist test test-native test-win32 test-fuzz fuzz fuzz-build bench bench-program bench-clicks clean program demo run screenshots soak soak-native
 
 # What the demo, make run and the screenshots need of the win32 build.
 PROGRAM_TARGETS = Tarvolin osprin_v3 tarvolin_driver
@@ -83,3 +83,16 @@ run:
 
 screenshots: program
 	./scripts/screenshots.sh
+
+# The real program under Wine for about half an hour with faults injected
+# (SOAK_COUNT, SOAK_SEED); not part of make test.
+soak: setup
+	cmake --preset win32 >/dev/null
+	cmake --build --preset win32 --target $(PROGRAM_TARGETS) tarvolin_soak
+	./scripts/soak.sh
+
+# The recorder natively over a simulated month: 200 reservations, thousands of
+# faults (SOAK_DAYS, SOAK_RESERVATIONS, SOAK_SEED); a three-day form runs in
+# make test.
+soak-native: native
+	SOAK_DAYS=$${SOAK_DAYS:-31} SOAK_RESERVATIONS=$${SOAK_RESERVATIONS:-200} ./build/native/tests/soak/recorder_soak --gtest_color=no

@@ -30,3 +30,12 @@ void SetNativeFileSizeLimit(long long limit);
 // than limit bytes. A negative limit removes it.
 void SetNativeGlobalMemoryLimit(long long limit);
 #endif
+
+#ifndef _WIN32
+// What the stand-ins hold at this moment, for checks that nothing leaks: file
+// handles that CreateFileA gave out and CloseHandle has not closed; Global*
+// blocks not yet freed, and the pins (GlobalLock counts) held on them.
+long NativeOpenFileCount(void);
+long NativeGlobalBlockCount(void);
+long NativeGlobalLockCount(void);
+#endif

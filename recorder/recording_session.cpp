@@ -63,6 +63,8 @@ uint64_t StopWaitSince;
 int32_t PressUnconfirmed;
 // "停止ボタンを押しても録画が止まりません" is logged once per reservation.
 int32_t StopRefusalLogged;
+// So is "ファイル名を入力できません".
+int32_t FileNameRefusalLogged;
 
 HWND Find(const RecorderPorts* ports, const CaptureAppControl* control) {
     return ports->CaptureApp.FindControl(ports->CaptureApp.Context, CaptureAppWindow, control->ClassName,
@@ -248,6 +250,10 @@ void CheckWindowGone(const RecorderPorts* ports, const TickTime* tick) {
     CaptureAppWindow = nullptr;
     ForgetCaptureAppState();
     int32_t state = CurrentRecorderState;
+    // Gone before the start was made: the state step chooses the reservation
+    // again and launches CaptureApp for it, instead of pressing record in a
+    // window that is no more until the end.
+    if (state == Starting) CurrentRecorderState = Idle;
     if (state == Capturing || state == Resuming) {
         BeginInterruption(tick->Now);
         CurrentRecorderState = Relaunching;
@@ -288,8 +294,11 @@ int DeviceLost(const RecorderPorts* ports, const TickTime* tick) {
 void OpenSizeWatch(const RecorderPorts* ports) {
     char shortName[OutputNameSize];
     ShortFileName(PendingFileName, shortName, sizeof shortName);
-    HANDLE file = CreateFileA(shortName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    // Sharing delete too: CaptureApp names the file when it stops, also when
+    // it stops by itself while we still watch, and a rename needs every open
+    // handle to allow it.
+    HANDLE file = CreateFileA(shortName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
     SizeWatch.File = file;
     SizeWatch.LastSample = ports->Clock.GetTickCount(ports->Clock.Context);
@@ -328,6 +337,7 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick) {
     const uint64_t now = tick->Now;
     PressUnconfirmed = 0;
     StopRefusalLogged = 0;
+    FileNameRefusalLogged = 0;
     if (InterruptionStart != 0) {
         uint64_t tenths = TenthsSince(&ports->Clock, InterruptionStart, now);
         LogFormatted(&tick->Local, CollectedMessages, "%s 録画中断 %ld.%ld秒間", RecordingFileName,
@@ -378,6 +388,7 @@ void ResetSession(void) {
     FinalWord = RecordingEndedWord;
     WasInterruptedBefore = 0;
     StopRefusalLogged = 0;
+    FileNameRefusalLogged = 0;
     SizeWatch.LastSample = 0;
     SizeWatch.LastSize = 0;
     InterruptionStart = 0;
@@ -464,9 +475,15 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         RepairBeforeStart(clock, &tick->Local);
     }
     ChooseOutputName(CurrentReservation.FileName, &tick->Local);
-    // The result is not needed (the press goes ahead), unless CaptureApp
-    // stopped answering: then nothing is pressed.
-    if (!app->SetCaptureFileName(app->Context, PendingFileName) && SilentAfterAll(ports, tick)) return;
+    // A name the box did not take leaves the previous one in it, and a press
+    // would record over that file under a name the log does not give: nothing
+    // is pressed, and the next tick enters the name again.
+    if (!app->SetCaptureFileName(app->Context, PendingFileName)) {
+        if (SilentAfterAll(ports, tick)) return;
+        if (!FileNameRefusalLogged) LogText(&tick->Local, FileNameFailedText);
+        FileNameRefusalLogged = 1;
+        return;
+    }
 
     if (!Click(ports, &RecordButton, nullptr)) {
         LogText(&tick->Local, RecordButtonFailedText);
@@ -483,6 +500,9 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         if (!enabled) break;
     }
     if (AbortRequested || StopRequested) return;
+    // A button that went with its window says nothing of a start: the
+    // window-gone check deals with it at the next tick.
+    if (!app->IsWindow(app->Context, CaptureAppWindow)) return;
     if (enabled) {
         CaptureIdle = 1;
         SilentAfterAll(ports, tick);
@@ -518,6 +538,7 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     StopWaitSince = 0;
     PressUnconfirmed = 0;
     StopRefusalLogged = 0;
+    FileNameRefusalLogged = 0;
     // A CaptureApp that does not answer gets no stop press; it is owed one,
     // and no end is logged for a file it has not closed.
     const int unstoppable = !CaptureIdle && NoAnswerSince != 0;

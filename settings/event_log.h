@@ -29,3 +29,4 @@ inline constexpr char DeviceLostText[] = "DV機器が切断されました";
 inline constexpr char CaptureAppNotAnsweringText[] = "V-Osprin.exeが応答しません";
 inline constexpr char CaptureAppHungAtStopText[] = "V-Osprin.exeが応答しないため停止ボタンを押せません";
 inline constexpr char RecordingWillNotStopText[] = "停止ボタンを押しても録画が止まりません";
+inline constexpr char FileNameFailedText[] = "ファイル名を入力できません";

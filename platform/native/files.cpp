@@ -265,6 +265,11 @@ bool CopyAcross(const std::string& from, const std::string& to) {
 
 void SetNativeFileSizeLimit(long long limit) { fileSizeLimit.store(limit); }
 
+long NativeOpenFileCount(void) {
+    std::lock_guard<std::mutex> hold(filesGuard);
+    return (long)openFiles.size();
+}
+
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, void* security, DWORD creation,
                    DWORD attributes, HANDLE templateFile) {
     (void)security;

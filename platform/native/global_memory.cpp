@@ -78,6 +78,18 @@ HGLOBAL HandleOf(Block* block) { return Movable(block) ? (HGLOBAL)block : block-
 
 void SetNativeGlobalMemoryLimit(long long limit) { memoryLimit.store(limit); }
 
+long NativeGlobalBlockCount(void) {
+    std::lock_guard<std::mutex> hold(blocksGuard);
+    return (long)liveBlocks.size();
+}
+
+long NativeGlobalLockCount(void) {
+    std::lock_guard<std::mutex> hold(blocksGuard);
+    long locks = 0;
+    for (auto& entry : liveBlocks) locks += (long)entry.second->locks;
+    return locks;
+}
+
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
     if (!SizeAllowed(bytes)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

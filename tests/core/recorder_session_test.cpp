@@ -208,6 +208,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderSizeWatch,
                              return std::string(info.param.Name);
                          });
 
+// The watch's handle on the file must not keep CaptureApp from naming it:
+// CaptureApp stops by itself a moment before the end, the end comes while
+// the restart is due, and nothing repairs the file after that.
+TEST_F(RecorderSession, WatchedFileGetsItsFullNameWhenCaptureAppStopsBySelf) {
+    TrackFileSize = 1;
+    BeginCapture(2);
+    // Just before the tick at the end: it sees the stop, then the end.
+    ASSERT_TRUE(world.RunUntilTime(At(11, 51), 300));
+    StopRecordingBySelf(&world.Model);
+    ASSERT_TRUE(RunUntilState(Idle, 20));
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
+    EXPECT_EQ(0, world.Model.RenameFailures);
+    EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
+    EXPECT_FALSE(TempDir::Exists(Path("news_000")));
+    EXPECT_EQ(Path("news_000.avi") + " 録画終了", Last(world.LogTexts()));
+}
+
 // CaptureApp closed during a capture: its short-named file is moved to the
 // full name, CaptureApp is started again and the recording resumes.
 TEST_F(RecorderSession, VanishedCaptureAppIsRelaunchedAndItsFileRepaired) {

@@ -1,0 +1,61 @@
+#!/bin/sh
+# make soak: the real Tarvolin.exe under Wine for about half an hour, with the
+# capture simulator installed as V-Osprin and a fault injected through its
+# commands during most of 30 one-minute reservations; then every outcome,
+# file and log line is checked against what was injected (tests/soak/
+# wine_soak.cpp does the run and the checks). Exits non-zero on any mismatch.
+#
+#   SOAK_COUNT  reservations (30; 3 for a quick run of about four minutes)
+#   SOAK_SEED   the seed that picks the faults, leads and kinds (1)
+set -eu
+. "$(dirname "$0")/demo-lib.sh"
+
+count=${SOAK_COUNT:-30}
+seed=${SOAK_SEED:-1}
+case $count in ''|*[!0-9]*|0) echo "soak: SOAK_COUNT must be a positive number" >&2; exit 2 ;; esac
+case $seed in ''|*[!0-9]*) echo "soak: SOAK_SEED must be a number" >&2; exit 2 ;; esac
+
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+soak_exe="$win32/tests/soak/tarvolin-soak.exe"
+for exe in "$win32/Tarvolin.exe" "$simulator" "$soak_exe"; do
+    [ -f "$exe" ] || { echo "soak: $exe is missing; run make soak (it builds it)" >&2; exit 1; }
+done
+
+# A folder of its own, emptied but for the prefix; the programs are copies,
+# so the build may change while the soak runs.
+soak="$root/build/soak"
+mkdir -p "$soak"
+find "$soak" -mindepth 1 -maxdepth 1 ! -name wineprefix ! -name wineprefix.lock -exec rm -rf {} +
+cp "$win32/Tarvolin.exe" "$soak/Tarvolin.exe"
+cp "$simulator" "$soak/V-Osprin.exe"
+cp "$soak_exe" "$soak/tarvolin-soak.exe"
+
+use_prefix "$soak/wineprefix"
+trap stop_wine EXIT
+trap 'exit 130' INT TERM
+start_wine
+
+# Each reservation takes at most two minutes, whatever its fault.
+bound=$((count * 120 + 600))
+# Printed as it goes, in UTF-8; the soak's exit status is kept beside.
+{
+    code=0
+    timeout -k 10 "$bound" wine "$soak/tarvolin-soak.exe" "$(winpath "$soak")" "$count" "$seed" </dev/null || code=$?
+    echo "$code" >"$soak/soak.status"
+} | while IFS= read -r line; do
+    printf '%s\n' "$line" | tr -d '\r' | iconv -f CP932 -t UTF-8 -c
+done | tee "$soak/soak.out"
+status=$(cat "$soak/soak.status" 2>/dev/null || echo 1)
+if [ -f "$soak/Tarvolin.log" ]; then
+    iconv -f CP932 -t UTF-8 -c "$soak/Tarvolin.log" | tr -d '\r' >"$soak/Tarvolin.log.txt"
+    echo "the log (UTF-8): $soak/Tarvolin.log.txt"
+fi
+if [ "$status" -eq 0 ]; then
+    echo "soak: every outcome, file and log line as expected"
+else
+    echo "soak: failed (exit status $status; see above)" >&2
+    exit 1
+fi
