@@ -64,6 +64,7 @@ SimMessageBox* ShowBox(CaptureModel* model, const char* text, BOOL advice) {
     SimMessageBox* box = &model->Boxes[model->BoxCount++];
     box->Advice = advice;
     box->HoldsStart = advice;
+    box->EndsRecording = FALSE;
     CopyBounded(box->Text, sizeof box->Text, text);
     box->Handle = model->BoxCount == 1 ? NewHandle(model) : nullptr;
     return box;
@@ -242,6 +243,14 @@ void StopRecordingBySelf(CaptureModel* model) {
     if (model->Running) EndRecording(model);
 }
 
+BOOL FailRecording(CaptureModel* model, const char* text) {
+    if (!model->Running || model->BoxCount >= SimMaxBoxes) return FALSE;
+    SimMessageBox* box = ShowBox(model, text, FALSE);
+    box->EndsRecording = model->RecordState == SimRecording;
+    if (!box->EndsRecording) EndRecording(model);  // a start still pending fails at once
+    return TRUE;
+}
+
 void LoseDevice(CaptureModel* model) {
     if (!model->DeviceConnected) return;
     WriteGrowth(model, model->Now);
@@ -374,7 +383,9 @@ BOOL ModelBoxIsAdvice(const CaptureModel* model, HWND box) {
 BOOL CloseModelBox(CaptureModel* model, HWND box) {
     SimMessageBox* shown = BoxOnScreen(model, box);
     if (!shown || shown->Advice) return FALSE;
+    const BOOL ends = model->Boxes[0].EndsRecording;
     RemoveFrontBox(model);
+    if (ends) EndRecording(model);
     ShowWindowWhenDue(model);  // the version check's box may have held it back
     return TRUE;
 }
@@ -385,7 +396,9 @@ BOOL AnswerModelBox(CaptureModel* model, HWND box, int id) {
     BOOL advice = shown->Advice;
     BOOL closes = advice ? (id == SimIdYes || id == SimIdNo) : (id == SimIdOk || id == SimIdCancel);
     if (!closes) return FALSE;
+    const BOOL ends = model->Boxes[0].EndsRecording;
     RemoveFrontBox(model);
+    if (ends) EndRecording(model);
     if (advice) {
         model->AdviceAnswer = id;
         // The check has its say before the main window shows; the box just

@@ -84,6 +84,7 @@ struct SimMessageBox {
     HWND Handle;  // null until it is the box on screen
     BOOL Advice;  // the version-advice box: Yes/No, deaf to SC_CLOSE
     BOOL HoldsStart;  // the main window waits until this box has closed
+    BOOL EndsRecording;  // a failure's box: the recording ends as it closes
     char Text[SimBoxTextSize];
 };
 
@@ -154,6 +155,10 @@ void AdvanceModel(CaptureModel* model, uint64_t now);
 // Faults on command.
 BOOL ShowModelMessage(CaptureModel* model, const char* text);  // 0 when not running or full
 void StopRecordingBySelf(CaptureModel* model);  // as a stop click, at once: the file is renamed
+// A failure: a box says why, and the recording ends (as StopRecordingBySelf)
+// once the box is closed, so that the box is on screen before the record
+// button comes back. 0 when not running or full.
+BOOL FailRecording(CaptureModel* model, const char* text);
 void LoseDevice(CaptureModel* model);  // status boxes empty; the file stops growing, recording goes on
 // The device outlives launches: it stays lost until restored.
 void RestoreDevice(CaptureModel* model);

@@ -162,18 +162,6 @@ DWORD Result(const Program& program, DWORD id) {
     return 0xFFFFFFFFu;
 }
 
-const char* ResultName(DWORD result) {
-    switch (result) {
-    case NoResult: return "none";
-    case Recording: return "recording";
-    case Stopped: return "stopped";
-    case Finished: return "finished";
-    case Interrupted: return "interrupted";
-    case Missed: return "missed";
-    default: return "unreadable";
-    }
-}
-
 // The first time in [from, to), or 0; with the count of times in it.
 uint64_t FirstIn(const std::vector<uint64_t>& times, uint64_t from, uint64_t to, int* count) {
     uint64_t first = 0;

@@ -72,10 +72,7 @@ LRESULT RunCommand(ULONG_PTR command, const char* text) {
     switch (command) {
     case SimCmdShowMessage: return ShowModelMessage(&Model, text);
     case SimCmdStopBySelf: StopRecordingBySelf(&Model); return 1;
-    case SimCmdFail:
-        // One step, so the recorder never sees the stop without its box.
-        StopRecordingBySelf(&Model);
-        return ShowModelMessage(&Model, text);
+    case SimCmdFail: return FailRecording(&Model, text);
     case SimCmdLoseDevice: LoseDevice(&Model); return 1;
     case SimCmdRestoreDevice: RestoreDevice(&Model); return 1;
     case SimCmdVanish:

@@ -43,7 +43,7 @@ enum SimCommand {
     SimCmdShowControl = 9,     // text: a SimControl index
     SimCmdHang = 10,           // text: ms; replies, then answers no message for that long
     SimCmdQuery = 11,          // text: a SimQueryItem; returns its value
-    SimCmdFail = 12,           // text: the recording fails: it ends (file named) and a box tells why
+    SimCmdFail = 12,           // text: the recording fails: a box tells why, and it ends (file named) as the box closes
 };
 
 enum SimQueryItem {

@@ -118,9 +118,10 @@ TEST_F(CaptureSim, RecordsUnderTheShortNameAndGrowsWithTime) {
 }
 
 // However the recording ends, the button comes back and growth stops; only a
-// vanished CaptureApp leaves the file under its short name.
+// vanished CaptureApp leaves the file under its short name. A failure's box
+// is on screen before the button comes back: the recording ends as it closes.
 TEST_F(CaptureSim, EndOfARecordingNamesTheFileUnlessCaptureAppVanished) {
-    enum Ending { StopClick, BySelf, Vanish };
+    enum Ending { StopClick, BySelf, Vanish, Failure };
     const struct {
         Ending how;
         const char* present;
@@ -129,6 +130,7 @@ TEST_F(CaptureSim, EndOfARecordingNamesTheFileUnlessCaptureAppVanished) {
         {StopClick, "take.avi", "take"},
         {BySelf, "take.avi", "take"},
         {Vanish, "take", "take.avi"},
+        {Failure, "take.avi", "take"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
@@ -144,6 +146,12 @@ TEST_F(CaptureSim, EndOfARecordingNamesTheFileUnlessCaptureAppVanished) {
             AdvanceModel(&sim, 3000);  // handled at 2000
         } else if (c.how == BySelf) {
             StopRecordingBySelf(&sim);
+        } else if (c.how == Failure) {
+            ASSERT_TRUE(FailRecording(&sim, "書き込みエラー"));
+            HWND box = ModelFrontBox(&sim);
+            ASSERT_NE(nullptr, box);
+            EXPECT_FALSE(ModelControlEnabled(&sim, SimRecordButton));
+            EXPECT_TRUE(CloseModelBox(&sim, box));
         } else {
             VanishModel(&sim);
         }

@@ -33,6 +33,7 @@
 #include "settings/event_log.h"
 #include "settings/options.h"
 #include "tests/fakes/recorder_scenario.h"
+#include "tests/support/log_pattern.h"
 #include "tests/support/records.h"
 
 namespace {
@@ -544,23 +545,6 @@ void RecorderSoak::CheckOccurrence(Occurrence* o) {
     EXPECT_EQ(1, NativeGlobalBlockCount()) << what << ": memory blocks";
     EXPECT_EQ(0, NativeGlobalLockCount()) << what << ": table pins left";
     failures = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
-}
-
-// A line against its pattern: "#" stands for a figure of digits and dots.
-bool LineMatches(const std::string& pattern, const std::string& line) {
-    size_t p = 0, l = 0;
-    while (p < pattern.size()) {
-        if (pattern[p] == '#') {
-            size_t from = l;
-            while (l < line.size() && ((line[l] >= '0' && line[l] <= '9') || line[l] == '.')) ++l;
-            if (l == from) return false;
-            ++p;
-            continue;
-        }
-        if (l >= line.size() || line[l] != pattern[p]) return false;
-        ++p, ++l;
-    }
-    return l == line.size();
 }
 
 void RecorderSoak::CheckLogAgainst(const std::vector<std::string>& expected) {

@@ -25,6 +25,8 @@
 #include "recorder/capture_app_controls.h"
 #include "reservations/reservation.h"
 #include "tests/program/program_driver.h"
+#include "tests/support/log_pattern.h"
+#include "tests/support/records.h"
 #include "tests/win32/live_support.h"
 
 namespace {
@@ -324,23 +326,6 @@ std::vector<std::string> ExpectedLog(const std::vector<Planned>& plan) {
     return lines;
 }
 
-// A line against its pattern: "#" matches one figure of digits and dots.
-bool LineMatches(const std::string& pattern, const std::string& line) {
-    size_t p = 0, l = 0;
-    while (p < pattern.size()) {
-        if (pattern[p] == '#') {
-            size_t from = l;
-            while (l < line.size() && ((line[l] >= '0' && line[l] <= '9') || line[l] == '.')) ++l;
-            if (l == from) return false;
-            ++p;
-            continue;
-        }
-        if (l >= line.size() || line[l] != pattern[p]) return false;
-        ++p, ++l;
-    }
-    return l == line.size();
-}
-
 void CheckLog(const std::vector<Planned>& plan) {
     std::vector<std::string> expected = ExpectedLog(plan);
     std::vector<std::string> actual = LogTexts(Path("Tarvolin.log"));
@@ -381,18 +366,6 @@ std::map<DWORD, ListRecord> ReadList() {
         records[(DWORD)id] = r;
     }
     return records;
-}
-
-const char* ResultName(DWORD result) {
-    switch (result) {
-    case NoResult: return "none";
-    case Recording: return "recording";
-    case Stopped: return "stopped";
-    case Finished: return "finished";
-    case Interrupted: return "interrupted";
-    case Missed: return "missed";
-    default: return "unknown";
-    }
 }
 
 std::map<std::string, int> OutcomeCounts;

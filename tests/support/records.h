@@ -1,4 +1,5 @@
-// Building times and reservations for tests from calendar fields.
+// Building times and reservations for tests from calendar fields, and the
+// words reports give their outcomes.
 #pragma once
 #include <string.h>
 
@@ -43,4 +44,17 @@ inline Reservation MakeRecord(const std::string& name, FILETIME start, WORD lead
 
 inline bool SameRecord(const Reservation& a, const Reservation& b) {
     return memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The outcome's word in reports ("none" before any).
+inline const char* ResultName(DWORD result) {
+    switch (result) {
+    case NoResult: return "none";
+    case Recording: return "recording";
+    case Stopped: return "stopped";
+    case Finished: return "finished";
+    case Interrupted: return "interrupted";
+    case Missed: return "missed";
+    default: return "unknown";
+    }
 }

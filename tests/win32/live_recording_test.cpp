@@ -253,7 +253,7 @@ TEST(LiveFinishes, ReservationInsideItsWindowRunsToItsEnd) {
 // its full name), and the gap is logged with the box's text.
 struct BoxCase {
     const char* Name;
-    int Command;        // SimCmdFail: the box comes with the end; SimCmdShowMessage: recording goes on
+    int Command;        // SimCmdFail: the recording ends as its box closes; SimCmdShowMessage: recording goes on
     size_t StopClicks;  // the press before the restart, if any, and the one at the end
 };
 
@@ -284,29 +284,15 @@ TEST_P(LiveInterruptionsByBox, RestartsIntoASecondFile) {
     EXPECT_FALSE(TempDir::Exists(host.File("rec_002.avi")));
     for (auto& line : host.Log()) EXPECT_EQ(std::string::npos, line.find("ファイル名変更に失敗")) << line;
     auto log = host.Log();
-    const std::string boxText = " / テープが  終わりました";
-    auto count = [&](const std::function<bool(const std::string&)>& is) {
-        return (size_t)std::count_if(log.begin(), log.end(), is);
-    };
-    const size_t gapsWithText = count([&](const std::string& l) {
-        return l.compare(0, first.size() + 10, first + " 録画中断 ") == 0 && EndsWith(l, "秒間" + boxText);
-    });
-    const size_t stoppedFirst = count([](const std::string& l) { return l == "録画が停止されました"; });
-    if (c.Command == SimCmdFail && stoppedFirst) {
-        // A failing CaptureApp re-enables its record button and then shows
-        // its box; a tick whose reads fall between the two sees the stop
-        // first. The box, found once the interruption has begun, is logged
-        // on its own and closes it, so the second file is a new start.
-        EXPECT_EQ(1u, stoppedFirst) << host.LogDump();
-        EXPECT_EQ(0u, gapsWithText) << host.LogDump();
-        EXPECT_EQ(1u, count([&](const std::string& l) { return l == "メッセージ" + boxText; })) << host.LogDump();
-        EXPECT_TRUE(Contains(log, second + " 録画開始")) << host.LogDump();
-    } else {
-        EXPECT_EQ(1u, gapsWithText) << host.LogDump();
-        EXPECT_TRUE(Contains(log, second + " 録画再開")) << host.LogDump();
-        EXPECT_EQ(1u, count([](const std::string& l) { return l.find(" 録画再開") != std::string::npos; }))
-            << host.LogDump();
-    }
+    bool gap = false;
+    for (auto& line : log)
+        gap |= line.compare(0, first.size() + 10, first + " 録画中断 ") == 0 &&
+               EndsWith(line, "秒間 / テープが  終わりました");
+    EXPECT_TRUE(gap) << host.LogDump();
+    EXPECT_TRUE(Contains(log, second + " 録画再開")) << host.LogDump();
+    EXPECT_EQ(1, std::count_if(log.begin(), log.end(), [](const std::string& l) {
+                  return l.find(" 録画再開") != std::string::npos;
+              })) << host.LogDump();
     EXPECT_TRUE(Contains(log, second + " 録画終了")) << host.LogDump();
 }
 
