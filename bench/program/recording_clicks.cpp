@@ -31,23 +31,8 @@ const DWORD TrayBound = 60000;   // start-up to the tray
 const DWORD ExitBound = 60000;   // the tray menu's exit, a running stop included
 const DWORD ReportBound = 60000; // after the last end, for the last final log line
 
-uint64_t LocalNowTicks() {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    FILETIME time;
-    SystemTimeToFileTime(&now, &time);
-    return ((uint64_t)time.dwHighDateTime << 32) | time.dwLowDateTime;
-}
-
-FILETIME FileTimeOf(uint64_t ticks) {
-    FILETIME time;
-    time.dwLowDateTime = (DWORD)ticks;
-    time.dwHighDateTime = (DWORD)(ticks >> 32);
-    return time;
-}
-
 std::string ClockText(uint64_t ticks) {
-    FILETIME time = FileTimeOf(ticks);
+    FILETIME time = TicksFileTime(ticks);
     SYSTEMTIME fields;
     FileTimeToSystemTime(&time, &fields);
     char text[16];
@@ -94,7 +79,7 @@ bool Prepare(Program* program, const char* exe) {
     for (auto& due : program->Dues) {
         char name[64];
         snprintf(name, sizeof name, "rec%02d.avi", due.Index);
-        Reservation r = MakeRecord(program->File(name), FileTimeOf(due.Start), 0, LengthMinutes, Once, due.Id);
+        Reservation r = MakeRecord(program->File(name), TicksFileTime(due.Start), 0, LengthMinutes, Once, due.Id);
         char line[320];
         size_t n = FormatListLine(&r, line, sizeof line);
         if (n == 0) return false;

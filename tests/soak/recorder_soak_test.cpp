@@ -34,6 +34,7 @@
 #include "settings/options.h"
 #include "tests/fakes/recorder_scenario.h"
 #include "tests/support/log_pattern.h"
+#include "tests/support/seeded_random.h"
 #include "tests/support/records.h"
 
 namespace {
@@ -54,18 +55,6 @@ int EnvNumber(const char* name, int fallback) {
     const char* text = getenv(name);
     return text && *text ? atoi(text) : fallback;
 }
-
-struct Random {
-    uint64_t State;
-    uint32_t Next() {
-        State ^= State << 13;
-        State ^= State >> 7;
-        State ^= State << 17;
-        return (uint32_t)(State >> 16);
-    }
-    int Below(int n) { return n > 0 ? (int)(Next() % (uint32_t)n) : 0; }
-    bool OneIn(int n) { return Below(n) == 0; }
-};
 
 // Which weekdays (0 Sunday .. 6 Saturday) a kind records on: the calendar's
 // view of the repeat rules, not the stepping the recorder does.

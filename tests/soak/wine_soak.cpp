@@ -26,6 +26,7 @@
 #include "reservations/reservation.h"
 #include "tests/program/program_driver.h"
 #include "tests/support/log_pattern.h"
+#include "tests/support/seeded_random.h"
 #include "tests/support/records.h"
 #include "tests/win32/live_support.h"
 
@@ -35,18 +36,6 @@ namespace {
 const int BytesPerSecond = 20000;
 // Between the end of one reservation and the due of the next.
 const int GapSeconds = 8;
-
-// A small generator of our own, so a seed gives the same run everywhere.
-struct Random {
-    uint64_t State;
-    uint32_t Next() {
-        State ^= State << 13;
-        State ^= State >> 7;
-        State ^= State << 17;
-        return (uint32_t)(State >> 16);
-    }
-    int Below(int n) { return n > 0 ? (int)(Next() % (uint32_t)n) : 0; }
-};
 
 enum Fault {
     NoFault,
@@ -117,14 +106,6 @@ const char* KindName(DWORD kind) {
     static const char* const names[] = {"disabled", "once", "daily", "monday", "tuesday", "wednesday", "thursday",
                                         "friday", "saturday", "sunday", "mon-thu", "mon-fri", "mon-sat", "weekend"};
     return kind < 14 ? names[kind] : "?";
-}
-
-uint64_t LocalNow() {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    FILETIME time;
-    SystemTimeToFileTime(&now, &time);
-    return FileTimeTicks(time);
 }
 
 int WeekdayOf(uint64_t ticks) {
@@ -473,7 +454,7 @@ int main(int argc, char** argv) {
 
     std::vector<Planned> plan;
     std::vector<Event> events;
-    uint64_t now = LocalNow();
+    uint64_t now = LocalNowTicks();
     now -= now % TicksPerSecond;
     MakePlan(count, seed, now + 30 * TicksPerSecond, &plan, &events);
     std::string list;
@@ -501,11 +482,11 @@ int main(int argc, char** argv) {
 
     std::map<std::string, int> injectedByKind;
     for (const Event& e : events) {
-        for (uint64_t t = LocalNow(); t < e.At; t = LocalNow()) Sleep((DWORD)std::min<uint64_t>((e.At - t) / 10000, 200));
+        for (uint64_t t = LocalNowTicks(); t < e.At; t = LocalNowTicks()) Sleep((DWORD)std::min<uint64_t>((e.At - t) / 10000, 200));
         const Planned& r = plan[(size_t)e.Reservation];
         HWND sim = Simulator();
         long answer = sim ? SimCommand(sim, e.Command, e.Text) : -1;
-        printf("[%s] %s %s: command %d %s -> %ld\n", Clock(LocalNow()).c_str(), r.Name.c_str(),
+        printf("[%s] %s %s: command %d %s -> %ld\n", Clock(LocalNowTicks()).c_str(), r.Name.c_str(),
                FaultNames[r.Injected], e.Command, e.Text.c_str(), answer);
         if (answer != 1) Mismatch(r.Name + ": the simulator did not take command " + std::to_string(e.Command));
     }
@@ -514,7 +495,7 @@ int main(int argc, char** argv) {
 
     // The last occurrence wound up and reported, then "終了" as the menu gives it.
     const uint64_t until = lastEnd + (uint64_t)(GapAfter(plan[(size_t)count - 1].Injected) + 2) * TicksPerSecond;
-    while (LocalNow() < until) Sleep(200);
+    while (LocalNowTicks() < until) Sleep(200);
     PostMenuCommand(main, 30001);
     long code = tarvolin.WaitExit(90000);
     // The simulators Tarvolin started, each ended by its own process.

@@ -46,6 +46,15 @@ inline bool SameRecord(const Reservation& a, const Reservation& b) {
     return memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Local wall-clock time now, in FILETIME ticks (seconds and milliseconds kept).
+inline uint64_t LocalNowTicks() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    FILETIME time;
+    SystemTimeToFileTime(&now, &time);
+    return FileTimeTicks(time);
+}
+
 // The outcome's word in reports ("none" before any).
 inline const char* ResultName(DWORD result) {
     switch (result) {

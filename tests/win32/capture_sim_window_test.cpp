@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "captureapp/control_actions.h"
+#include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win32/sim_client.h"
 
@@ -273,14 +274,6 @@ TEST_F(CaptureSimWindow, ButtonsClickOnlyOnDownAndUpInside) {
     }
     Click(record);
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(record); }, EffectBound));
-}
-
-uint64_t LocalNowTicks() {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    FILETIME time;
-    SystemTimeToFileTime(&now, &time);
-    return ((uint64_t)time.dwHighDateTime << 32) | time.dwLowDateTime;
 }
 
 // The click log names every button clicked, in order, each at the local time

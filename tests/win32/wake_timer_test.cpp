@@ -60,14 +60,6 @@ INT_PTR CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return MainDialogProc(window, message, wParam, lParam);
 }
 
-uint64_t LocalNowTicks() {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    FILETIME time;
-    SystemTimeToFileTime(&now, &time);
-    return FileTimeTicks(time);
-}
-
 // A UTC due time back in local wall-clock ticks, by the rules of its date.
 uint64_t LocalOfDue(LONGLONG due) {
     FILETIME utc = TicksFileTime((uint64_t)due);
