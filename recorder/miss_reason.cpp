@@ -31,6 +31,8 @@ int PreviousBusy;         // LastTickBusy as this tick found it
 // The reservation that last fell due, and the tick at which it did.
 DWORD BusyId;
 uint64_t BusyFrom;
+// This tick's start waited for the device instead of pressing record.
+int DeviceMissingThisTick;
 
 int Busy(int32_t state) { return state != Idle && state != Completed; }
 
@@ -52,6 +54,7 @@ void BeginMissTick(uint64_t now, int32_t state) {
         Note.Set = 0;
     }
     PreviousBusy = LastTickBusy;
+    DeviceMissingThisTick = 0;
     TickStart = now;
     TickState = state;
 }
@@ -59,7 +62,8 @@ void BeginMissTick(uint64_t now, int32_t state) {
 void EndMissTick(const ClockPort* clock, int32_t state) {
     // A start attempt that did not take: pressed and not confirmed, the press
     // refused, or a CaptureApp that would not stop or did not answer.
-    if (TickState == Starting && state == Starting) NoteCurrent(MissedRefused);
+    if (TickState == Starting && state == Starting)
+        NoteCurrent(DeviceMissingThisTick ? MissedNoDevice : MissedRefused);
     if (!Busy(TickState) && Busy(state)) {
         BusyId = CurrentReservation.Id;
         BusyFrom = TickStart;
@@ -74,6 +78,8 @@ void EndMissTick(const ClockPort* clock, int32_t state) {
 }
 
 void NoteLaunchFailed(void) { NoteCurrent(MissedLaunchFailed); }
+
+void NoteDeviceMissing(void) { DeviceMissingThisTick = 1; }
 
 MissReason WhyMissed(const Reservation* record) {
     if (FirstTick) return MissedBeforeStart;
@@ -92,6 +98,7 @@ const char* MissReasonText(MissReason reason) {
     case MissedInPause: return "予約時刻にパソコンがスリープ中か、Tarvolinが止まっていました";
     case MissedLaunchFailed: return "V-Osprin.exeを起動できませんでした";
     case MissedRefused: return "V-Osprin.exeが録画を開始しませんでした";
+    case MissedNoDevice: return "DV機器が接続されていませんでした";
     case MissedBusy: return "ほかの予約を録画中でした";
     default: return "予約時刻を過ぎていました";
     }

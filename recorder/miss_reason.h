@@ -14,6 +14,7 @@ enum MissReason {
     MissedInPause,       // its end went by while the recorder was paused (the machine asleep)
     MissedLaunchFailed,  // CaptureApp could not be started
     MissedRefused,       // CaptureApp was pressed but did not start recording
+    MissedNoDevice,      // the DV device was not connected, so nothing was pressed
     MissedBusy,          // another reservation was being recorded
     MissedPastTime,      // none of these: its time had passed when the recorder saw it
 };
@@ -30,6 +31,8 @@ void BeginMissTick(uint64_t now, int32_t state);
 void EndMissTick(const ClockPort* clock, int32_t state);
 // The launch for CurrentReservation failed.
 void NoteLaunchFailed(void);
+// This tick's start for CurrentReservation waited for the DV device.
+void NoteDeviceMissing(void);
 
 // The reason for record, which the choice of this tick is marking Missed.
 MissReason WhyMissed(const Reservation* record);

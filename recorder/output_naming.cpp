@@ -15,6 +15,8 @@ namespace {
 
 const DWORD RenameRetryMilliseconds = 5000;
 const DWORD RenameRetrySleep = 100;
+// The longest path the ANSI file calls take (MAX_PATH less its terminator).
+const size_t MaxPathLength = 259;
 
 // The last occurrence of c in text, stepping over double-byte characters
 // whole; null when there is none.
@@ -47,8 +49,7 @@ BOOL EqualIgnoringAsciiCase(const char* a, const char* b) {
 // will write it. FALSE when not even the folder and the whole suffix fit, so
 // that the suffix itself was cut.
 BOOL WriteOutputName(const char* templ, size_t stemLength, const char* suffix, const char* ext,
-                     BOOL withExtension) {
-    const size_t limit = OutputNameSize - 1;
+                     BOOL withExtension, size_t limit = OutputNameSize - 1) {
     size_t tail = strlen(suffix) + 1 + strlen(ext);
     if (stemLength + tail > limit) {
         size_t folder = (size_t)(PathFileName(templ) - templ);
@@ -64,6 +65,15 @@ BOOL WriteOutputName(const char* templ, size_t stemLength, const char* suffix, c
         AppendText(PendingFileName, OutputNameSize, ext);
     }
     return whole;
+}
+
+// PendingFileName, under its full or its short name, is on disk, or it is
+// the name of the latest recording (which may have been moved away since).
+BOOL NameTaken() {
+    if (NameExists(PendingFileName) || EqualIgnoringAsciiCase(PendingFileName, RecordingFileName)) return TRUE;
+    char shortName[OutputNameSize];
+    ShortFileName(PendingFileName, shortName, sizeof shortName);
+    return NameExists(shortName);
 }
 
 }  // namespace
@@ -99,9 +109,20 @@ void ChooseOutputName(const char* templ, const SYSTEMTIME* now) {
 
     char suffix[64];
     if (!SequenceNaming) {
-        snprintf(suffix, sizeof suffix, "_%04hu%02hu%02hu-%02hu%02hu%02hu", now->wYear, now->wMonth,
-                 now->wDay, now->wHour, now->wMinute, now->wSecond);
-        WriteOutputName(templ, stem, suffix, ext, TRUE);
+        char stamp[32];
+        snprintf(stamp, sizeof stamp, "_%04hu%02hu%02hu-%02hu%02hu%02hu", now->wYear, now->wMonth, now->wDay,
+                 now->wHour, now->wMinute, now->wSecond);
+        WriteOutputName(templ, stem, stamp, ext, TRUE);
+        if (!NameTaken()) return;
+        // A restart in the same second would get the name of the file just
+        // cut off, and CaptureApp could not give the new recording its full
+        // name. "_01", "_02", ... after the time tell them apart and sort
+        // after it; such a name is kept within what a Windows path can hold.
+        for (long n = 1; n < LONG_MAX; ++n) {
+            snprintf(suffix, sizeof suffix, "%s_%02ld", stamp, n);
+            if (!WriteOutputName(templ, stem, suffix, ext, TRUE, MaxPathLength)) return;
+            if (!NameTaken()) return;
+        }
         return;
     }
     // No limit on the number: a failing existence test reads as "absent" and

@@ -106,6 +106,25 @@ int ChooseNextReservation(const UiPort* ui, const TickTime* tick) {
     return 1;
 }
 
+// The earliest RecordingStart among the records the next choice could take
+// (UINT64_MAX when none), read under the pin and changing nothing.
+uint64_t NextDue(uint64_t now) {
+    uint64_t best = UINT64_MAX;
+    void* items = LockTable(&Reservations);
+    if (!items) return best;
+    const Reservation* records = (const Reservation*)items;
+    for (int32_t i = 0; i < Reservations.Count; ++i) {
+        Reservation r;
+        CopyRecord(&r, &records[i]);
+        const DWORD kind = r.KindAndResult & KindMask;
+        if (kind == Disabled || (kind == Once && (r.KindAndResult & ResultMask) != NoResult)) continue;
+        if (r.Id == CurrentReservation.Id) continue;  // the one being wound up
+        if (RecordingEnd(&r) > now && RecordingStart(&r) < best) best = RecordingStart(&r);
+    }
+    UnlockTable(&Reservations);
+    return best;
+}
+
 void ShowCountdown(const UiPort* ui, uint64_t now) {
     // In 64 bits: a start 69 years ahead has more seconds than 32 bits hold,
     // while its hours (at most about 5 * 10^8 for any tick count) always fit.
@@ -190,8 +209,9 @@ int SystemRequired(uint64_t now) {
 // The tick's sleep: 500 ms, but never past the instant the next tick has to
 // act on, so that the record press comes at the due time and the stop at
 // the end rather than up to a tick later. That instant is due while Idle,
-// the end while a recording is being started or captured, and at once after
-// the tick in which due came (the press is the next tick's). An instant that
+// the end while a recording is being started or captured, the next
+// reservation's due after a stop, and at once after the tick in which due
+// came (the press is the next tick's). An instant that
 // had already come when this tick began was acted on (or could not be, as a
 // launch that failed), and the tick keeps its 500 ms.
 DWORD TickSleep(const ClockPort* clock, const TickTime* tick, int32_t before) {
@@ -202,8 +222,13 @@ DWORD TickSleep(const ClockPort* clock, const TickTime* tick, int32_t before) {
         at = Due;
     else if (state == Starting || state == Resuming || state == Capturing)
         at = RecordingEnd(&CurrentReservation);
+    else if (state == Reporting)
+        // Back to back: the next recording may be due the moment this one
+        // ended, and its press is two ticks away (the report, then the start).
+        at = NextDue(tick->Now);
     else
         return TickMilliseconds;
+    if (state == Reporting && at <= tick->Now) return 0;
     if (at <= tick->Now) return TickMilliseconds;
     // The tick's own work took time: the instant is measured from now.
     SYSTEMTIME local;

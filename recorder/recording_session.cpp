@@ -5,6 +5,7 @@
 #include "platform/text.h"
 #include "recorder/capture_app_controls.h"
 #include "recorder/capture_app_state.h"
+#include "recorder/miss_reason.h"
 #include "recorder/output_naming.h"
 #include "recorder/recorder_log.h"
 #include "recorder/recorder_loop.h"
@@ -36,7 +37,10 @@ const DWORD PollMilliseconds = 100;
 // The record press counts as failed after about 10 s of polls.
 const int ConfirmPolls = 100;
 // A stop press before a restart gets as long to bring the record button back.
-const int StopPolls = 100;
+// Polled every 10 ms, so that a start right after a stop (back to back) is
+// pressed as soon as CaptureApp has taken the stop.
+const int StopPolls = 1000;
+const DWORD StopPollMilliseconds = 10;
 // How long a due stop waits for a CaptureApp that does not answer before the
 // capture is wound up without it.
 const uint64_t StopWaitLimit = 30 * TicksPerSecond;
@@ -63,6 +67,16 @@ uint64_t StopWaitSince;
 int32_t PressUnconfirmed;
 // "停止ボタンを押しても録画が止まりません" is logged once per reservation.
 int32_t StopRefusalLogged;
+// A stop press was posted and the record button has not yet been seen
+// enabled since: the next start waits for it instead of pressing again.
+int32_t StopPressPending;
+// The device's absence has been logged ("DV機器が切断されました") and not
+// yet ended by a confirmed start: a start that waits for the device logs it
+// once, not on every tick.
+int32_t DeviceAbsenceLogged;
+// The box whose text was taken but which would not close: it is closed on
+// the next tick without being read, collected or acted on again.
+HWND UnclosedBox;
 // So is "ファイル名を入力できません".
 int32_t FileNameRefusalLogged;
 
@@ -97,12 +111,12 @@ void BeginInterruption(uint64_t now) {
 }
 
 // Tenths of a second from since to a fresh local time (now when the clock
-// cannot be converted).
-uint64_t TenthsSince(const ClockPort* clock, uint64_t since, uint64_t now) {
-    SYSTEMTIME fresh;
-    clock->GetLocalTime(clock->Context, &fresh);
+// cannot be converted). The fresh time goes into at, so that the line that
+// states the figure carries the time it was measured to.
+uint64_t TenthsSince(const ClockPort* clock, uint64_t since, uint64_t now, SYSTEMTIME* at) {
+    clock->GetLocalTime(clock->Context, at);
     FILETIME freshTime;
-    uint64_t freshTicks = SystemTimeToFileTime(&fresh, &freshTime) ? FileTimeTicks(freshTime) : now;
+    uint64_t freshTicks = SystemTimeToFileTime(at, &freshTime) ? FileTimeTicks(freshTime) : now;
     return freshTicks > since ? (freshTicks - since) * 10 / TicksPerSecond : 0;
 }
 
@@ -137,21 +151,33 @@ enum StopOutcome { NotRecording, StoppedNow, StillRecording };
 
 // Before a start: CaptureApp must not be recording, or the record press
 // would change nothing and the "start" would be the old file going on. A
-// record button that cannot be found tells nothing and counts as idle. The
-// stop pressed at a device loss (CaptureIdle) is waited for, not repeated.
+// record button that cannot be found tells nothing and counts as idle. A
+// stop already pressed (at a device loss, or at the end of the recording
+// before) is waited for, not repeated; one that did not take by the end of
+// the wait is pressed again on the next attempt.
 StopOutcome StopRecordingFirst(const RecorderPorts* ports, const TickTime* tick) {
     const CaptureAppPort* app = &ports->CaptureApp;
-    if (!RecordButtonDisabled(ports)) return NotRecording;
-    if (!CaptureIdle && !Click(ports, &StopButton, nullptr)) {
-        LogText(&tick->Local, StopButtonFailedText);
-        return StillRecording;
+    if (!RecordButtonDisabled(ports)) {
+        StopPressPending = 0;
+        return NotRecording;
+    }
+    if (!StopPressPending) {
+        if (!Click(ports, &StopButton, nullptr)) {
+            LogText(&tick->Local, StopButtonFailedText);
+            return StillRecording;
+        }
+        StopPressPending = 1;
     }
     for (int poll = 0; poll < StopPolls; ++poll) {
-        ports->Clock.Sleep(ports->Clock.Context, PollMilliseconds);
-        if (AbortRequested || StopRequested) break;
+        ports->Clock.Sleep(ports->Clock.Context, StopPollMilliseconds);
+        if (AbortRequested || StopRequested) return StillRecording;
         HWND record = Find(ports, &RecordButton);
-        if (!record || app->IsWindowEnabled(app->Context, record)) return StoppedNow;
+        if (!record || app->IsWindowEnabled(app->Context, record)) {
+            StopPressPending = 0;
+            return StoppedNow;
+        }
     }
+    StopPressPending = 0;
     return StillRecording;
 }
 
@@ -170,8 +196,9 @@ void CheckAnswering(const RecorderPorts* ports, const TickTime* tick) {
     // A window that has gone is the window-gone check's, not an answer.
     if (!CaptureAppWindow || !ports->CaptureApp.IsWindow(ports->CaptureApp.Context, CaptureAppWindow)) return;
     if (SilentAfterAll(ports, tick) || !NoAnswerSince) return;
-    uint64_t tenths = TenthsSince(&ports->Clock, NoAnswerSince, tick->Now);
-    LogFormatted(&tick->Local, nullptr, "V-Osprin.exeの応答が戻りました %ld.%ld秒間応答なし",
+    SYSTEMTIME answered;
+    uint64_t tenths = TenthsSince(&ports->Clock, NoAnswerSince, tick->Now, &answered);
+    LogFormatted(&answered, nullptr, "V-Osprin.exeの応答が戻りました %ld.%ld秒間応答なし",
                  (long)(int32_t)(tenths / 10), (long)(int32_t)(tenths % 10));
     NoAnswerSince = 0;
     if (StopOwed) PayOwedStop(ports, tick);
@@ -202,45 +229,56 @@ void CollectMessage(const char* text) {
 void CheckMessageBox(const RecorderPorts* ports, const TickTime* tick) {
     const CaptureAppPort* app = &ports->CaptureApp;
     HWND box = app->FindMessageBox(app->Context);
-    if (!box) return;
-
-    ports->Clock.Sleep(ports->Clock.Context, PollMilliseconds);
-    char text[LogWorkSize];
-    text[0] = '\0';
-    // Nothing is known of a box that does not answer; it is read when it does.
-    if (app->GetMessageBoxText(app->Context, box, text, (int)sizeof text) < 0) {
-        SilentAfterAll(ports, tick, box);
+    if (!box) {
+        UnclosedBox = nullptr;
         return;
     }
-    text[sizeof text - 1] = '\0';
-    // One event, one log line. CR and LF are never the second byte of a
-    // double-byte character, so they can be replaced byte by byte.
-    for (char* at = text; *at; ++at)
-        if (*at == '\r' || *at == '\n') *at = ' ';
-    CollectMessage(text);
 
-    switch (CurrentRecorderState.load()) {
-    case Reporting:
-        Report(tick);
-        break;
-    case Capturing:
-        BeginInterruption(tick->Now);
-        CurrentRecorderState = Resuming;
-        break;
-    default:
-        LogFormatted(&tick->Local, CollectedMessages, "メッセージ");
-        InterruptionStart = 0;
-        CollectedMessages[0] = '\0';
-        break;
+    // A box already read, that would not close last time: one event, so it
+    // is neither logged nor collected again, nor does it interrupt the
+    // recording that followed it; it is only closed.
+    if (box != UnclosedBox) {
+        ports->Clock.Sleep(ports->Clock.Context, PollMilliseconds);
+        char text[LogWorkSize];
+        text[0] = '\0';
+        // Nothing is known of a box that does not answer; it is read when it does.
+        if (app->GetMessageBoxText(app->Context, box, text, (int)sizeof text) < 0) {
+            SilentAfterAll(ports, tick, box);
+            return;
+        }
+        text[sizeof text - 1] = '\0';
+        // One event, one log line. CR and LF are never the second byte of a
+        // double-byte character, so they can be replaced byte by byte.
+        for (char* at = text; *at; ++at)
+            if (*at == '\r' || *at == '\n') *at = ' ';
+        CollectMessage(text);
+
+        switch (CurrentRecorderState.load()) {
+        case Reporting:
+            Report(tick);
+            break;
+        case Capturing:
+            BeginInterruption(tick->Now);
+            CurrentRecorderState = Resuming;
+            break;
+        default:
+            LogFormatted(&tick->Local, CollectedMessages, "メッセージ");
+            InterruptionStart = 0;
+            CollectedMessages[0] = '\0';
+            break;
+        }
     }
 
+    UnclosedBox = nullptr;
     for (int attempt = 0; attempt < CloseAttempts; ++attempt) {
         if (!app->CloseMessageBox(app->Context, box) && app->IsWindow(app->Context, box) &&
             SilentAfterAll(ports, tick, box))
             break;
         ports->Clock.Sleep(ports->Clock.Context, PollMilliseconds);
-        if (!app->IsWindow(app->Context, box) || StopRequested) break;
+        if (!app->IsWindow(app->Context, box)) return;
+        if (StopRequested) break;
     }
+    if (app->IsWindow(app->Context, box)) UnclosedBox = box;
 }
 
 void CheckWindowGone(const RecorderPorts* ports, const TickTime* tick) {
@@ -264,9 +302,10 @@ void CheckWindowGone(const RecorderPorts* ports, const TickTime* tick) {
     }
 }
 
-// A found status box without text, or a watched file that stopped growing.
-// A box that does not answer is not an empty one: it tells nothing.
-int DeviceLost(const RecorderPorts* ports, const TickTime* tick) {
+// A found status box without text: the device is gone. A box that cannot
+// be found counts as showing a device, and one that does not answer tells
+// nothing.
+int StatusBoxesEmpty(const RecorderPorts* ports, const TickTime* tick) {
     const CaptureAppPort* app = &ports->CaptureApp;
     for (int i = 0; i < StatusBoxCount; ++i) {
         HWND box = Find(ports, &StatusBoxes[i]);
@@ -280,6 +319,13 @@ int DeviceLost(const RecorderPorts* ports, const TickTime* tick) {
         }
         if (length == 0 || text[0] == '\0') return 1;
     }
+    return 0;
+}
+
+// An empty status box, or a watched file that stopped growing.
+int DeviceLost(const RecorderPorts* ports, const TickTime* tick) {
+    if (StatusBoxesEmpty(ports, tick)) return 1;
+    if (NoAnswerSince) return 0;
     if (!TrackFileSize || SizeWatch.File == INVALID_HANDLE_VALUE) return 0;
     DWORD ticks = ports->Clock.GetTickCount(ports->Clock.Context);
     if ((DWORD)(ticks - SizeWatch.LastSample) <= SizeSampleMilliseconds) return 0;
@@ -289,6 +335,50 @@ int DeviceLost(const RecorderPorts* ports, const TickTime* tick) {
     if (size <= SizeWatch.LastSize) return 1;
     SizeWatch.LastSize = size;
     return 0;
+}
+
+// The status boxes say there is no device: no record press is made, for
+// CaptureApp may take one and record nothing into a new file. The start
+// waits, shown as the device missing, and logs the absence once.
+void AwaitDevice(const RecorderPorts* ports, const TickTime* tick) {
+    if (!CaptureIdle) {
+        CaptureIdle = 1;
+        const uint64_t end = RecordingEnd(&CurrentReservation);
+        RemainingSeconds = end > tick->Now ? (int32_t)((end - tick->Now) / TicksPerSecond) : 0;
+        ShowHms(&ports->Ui, DeviceMissingStatus, RemainingSeconds);
+    }
+    if (!DeviceAbsenceLogged) LogText(&tick->Local, DeviceLostText);
+    DeviceAbsenceLogged = 1;
+    NoteDeviceMissing();
+}
+
+// A file of that name exists and holds no byte.
+int FileIsEmpty(const char* path) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    uint64_t size = 1;
+    int empty = ReadFileSize(file, &size) && size == 0;
+    CloseHandle(file);
+    return empty;
+}
+
+// A press that CaptureApp took with no device behind it: stopped again, and
+// the empty file it began (under either name, as CaptureApp may be naming it
+// as we look) removed, so that nothing on disk or in the log claims a
+// recording that got no data. A file that got data is left alone.
+void UndoEmptyStart(const RecorderPorts* ports, const TickTime* tick) {
+    if (StopRecordingFirst(ports, tick) != StoppedNow) return;
+    PressUnconfirmed = 0;
+    char shortName[OutputNameSize];
+    ShortFileName(PendingFileName, shortName, sizeof shortName);
+    for (int poll = 0; poll < 10; ++poll) {
+        if (FileIsEmpty(PendingFileName)) DeleteFileA(PendingFileName);
+        if (strcmp(shortName, PendingFileName) != 0 && FileIsEmpty(shortName)) DeleteFileA(shortName);
+        if (!NameExists(shortName) && !NameExists(PendingFileName)) return;
+        if (!FileIsEmpty(shortName) && !FileIsEmpty(PendingFileName)) return;  // it has data after all
+        ports->Clock.Sleep(ports->Clock.Context, PollMilliseconds);
+    }
 }
 
 void OpenSizeWatch(const RecorderPorts* ports) {
@@ -321,10 +411,16 @@ void CaptureChecks(const RecorderPorts* ports, const TickTime* tick) {
     if (!CaptureIdle && DeviceLost(ports, tick)) {
         CloseSizeWatch();
         LogText(&tick->Local, DeviceLostText);
+        DeviceAbsenceLogged = 1;
         BeginInterruption(tick->Now);
         CaptureIdle = 1;
         CurrentRecorderState = Resuming;
-        if (!Click(ports, &StopButton, nullptr)) LogText(&tick->Local, StopButtonFailedText);
+        // A stop that could not be pressed is owed: the next start, or the
+        // stop step at the end, presses it, for CaptureApp still records.
+        if (Click(ports, &StopButton, nullptr))
+            StopPressPending = 1;
+        else
+            LogText(&tick->Local, StopButtonFailedText);
     }
 
     if (!CaptureIdle && !NoAnswerSince && TrackFileSize && SizeWatch.File == INVALID_HANDLE_VALUE)
@@ -338,9 +434,14 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick) {
     PressUnconfirmed = 0;
     StopRefusalLogged = 0;
     FileNameRefusalLogged = 0;
+    StopPressPending = 0;
+    DeviceAbsenceLogged = 0;
+    // The start is confirmed now, after the wait: its lines carry this time,
+    // the one to which the gap is measured.
+    SYSTEMTIME confirmed;
+    const uint64_t tenths = TenthsSince(&ports->Clock, InterruptionStart, now, &confirmed);
     if (InterruptionStart != 0) {
-        uint64_t tenths = TenthsSince(&ports->Clock, InterruptionStart, now);
-        LogFormatted(&tick->Local, CollectedMessages, "%s 録画中断 %ld.%ld秒間", RecordingFileName,
+        LogFormatted(&confirmed, CollectedMessages, "%s 録画中断 %ld.%ld秒間", RecordingFileName,
                      (long)(int32_t)(tenths / 10), (long)(int32_t)(tenths % 10));
         CollectedMessages[0] = '\0';
     }
@@ -349,8 +450,7 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick) {
     if (ui->IsChangeEnabled(ui->Context) && EditorRecord.Id == CurrentReservation.Id)
         ui->EnableEditorFields(ui->Context, FALSE);
     CopyText(RecordingFileName, OutputNameSize, PendingFileName);
-    LogFormatted(&tick->Local, nullptr, "%s 録画%s", RecordingFileName,
-                 InterruptionStart != 0 ? "再開" : "開始");
+    LogFormatted(&confirmed, nullptr, "%s 録画%s", RecordingFileName, InterruptionStart != 0 ? "再開" : "開始");
     InterruptionStart = 0;
     WriteBackRecording(ui);
     CurrentRecorderState = Capturing;
@@ -377,6 +477,8 @@ void CloseSizeWatch(void) {
 
 void ForgetCaptureAppState(void) {
     NoAnswerSince = 0;
+    StopPressPending = 0;
+    UnclosedBox = nullptr;
     StopOwed = 0;
     StopWaitSince = 0;
     PressUnconfirmed = 0;
@@ -389,6 +491,7 @@ void ResetSession(void) {
     WasInterruptedBefore = 0;
     StopRefusalLogged = 0;
     FileNameRefusalLogged = 0;
+    DeviceAbsenceLogged = 0;
     SizeWatch.LastSample = 0;
     SizeWatch.LastSize = 0;
     InterruptionStart = 0;
@@ -448,6 +551,12 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     // A press that CaptureApp took late, while it did not answer, is a start
     // after all: it records into the name it was given.
     if (PressUnconfirmed && RecordButtonDisabled(ports)) {
+        if (StatusBoxesEmpty(ports, tick)) {
+            if (NoAnswerSince) return;
+            UndoEmptyStart(ports, tick);
+            AwaitDevice(ports, tick);
+            return;
+        }
         char shortName[OutputNameSize];
         ShortFileName(PendingFileName, shortName, sizeof shortName);
         if (NameExists(shortName)) {
@@ -469,6 +578,12 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         return;
     }
     if (AbortRequested || StopRequested) return;
+    // No press while the status boxes say there is no device: the start
+    // waits for it to come back, and then makes one new file.
+    if (StatusBoxesEmpty(ports, tick)) {
+        if (!NoAnswerSince) AwaitDevice(ports, tick);
+        return;
+    }
 
     if (PendingFileName[0]) {
         CloseSizeWatch();
@@ -508,6 +623,24 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         SilentAfterAll(ports, tick);
         return;
     }
+    // The button alone does not make a start: CaptureApp may take the press
+    // with no device behind it, and what the log names as started must be on
+    // disk, under the name CaptureApp writes while recording.
+    if (StatusBoxesEmpty(ports, tick)) {
+        if (NoAnswerSince) return;
+        UndoEmptyStart(ports, tick);
+        AwaitDevice(ports, tick);
+        return;
+    }
+    char shortName[OutputNameSize];
+    ShortFileName(PendingFileName, shortName, sizeof shortName);
+    for (int poll = 0; !NameExists(shortName) && !NameExists(PendingFileName); ++poll) {
+        if (poll >= ConfirmPolls || AbortRequested || StopRequested) {
+            CaptureIdle = 1;
+            return;
+        }
+        clock->Sleep(clock->Context, PollMilliseconds);
+    }
     ConfirmStart(ports, tick);
 }
 
@@ -542,10 +675,19 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     // A CaptureApp that does not answer gets no stop press; it is owed one,
     // and no end is logged for a file it has not closed.
     const int unstoppable = !CaptureIdle && NoAnswerSince != 0;
-    if (unstoppable)
+    // Known idle, CaptureApp gets no stop; but a stop that could not be
+    // pressed at a device loss is still owed while its record button says
+    // it records.
+    const int owed = CaptureIdle && !NoAnswerSince && !StopPressPending && RecordButtonDisabled(ports);
+    if (unstoppable) {
         StopOwed = 1;
-    else if (!CaptureIdle && !Click(ports, &StopButton, nullptr))
-        LogText(&tick->Local, StopButtonFailedText);
+    } else if (!CaptureIdle || owed) {
+        if (Click(ports, &StopButton, nullptr))
+            StopPressPending = 1;
+        else
+            LogText(&tick->Local, StopButtonFailedText);
+    }
+    DeviceAbsenceLogged = 0;
 
     const int aborted = AbortRequested != 0;
     FinalWord = aborted ? RecordingAbortedWord : RecordingEndedWord;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "platform/win32.h"
 #include "recorder/output_naming.h"
 #include "recorder/ports.h"
@@ -168,11 +169,53 @@ TEST_F(OutputNaming, DateAndTimeSuffixGoesAtTheLastDotOrTheEnd) {
     EXPECT_STREQ("D:\\rec\\news_20240501-210006.avi", PendingFileName);
 }
 
-TEST_F(OutputNaming, DateAndTimeNameIsTakenWithoutLookingAtTheDisk) {
+// A restart within the second of the file it replaces, or a name taken on
+// disk under either form: "_NN" after the time, the first number free.
+TEST_F(OutputNaming, DateAndTimeNameTakenGetsANumberAfterTheTime) {
     SequenceNaming = 0;
-    Touch(dir.File("news_20240501-210005.avi"));
-    Touch(dir.File("news_20240501-210005"));
-    EXPECT_EQ(dir.File("news_20240501-210005.avi"), Choose(dir.File("news.avi")));
+    struct Case {
+        const char* label;
+        std::vector<std::string> taken;  // files in the folder
+        std::string recording;           // RecordingFileName, file name only
+        const char* expected;
+    } cases[] = {
+        {"free", {}, "", "news_20240501-210005.avi"},
+        {"full name on disk", {"news_20240501-210005.avi"}, "", "news_20240501-210005_01.avi"},
+        {"short name on disk", {"news_20240501-210005"}, "", "news_20240501-210005_01.avi"},
+        {"the recording just cut off, moved away", {}, "NEWS_20240501-210005.AVI", "news_20240501-210005_01.avi"},
+        {"restarts in one second",
+         {"news_20240501-210005.avi", "news_20240501-210005_01.avi", "news_20240501-210005_02"},
+         "news_20240501-210005_02.avi", "news_20240501-210005_03.avi"},
+        {"a number taken is skipped, not the time", {"news_20240501-210005_01.avi"}, "", "news_20240501-210005.avi"},
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        for (const std::string& name : c.taken) Touch(folder.File(name));
+        CopyText(RecordingFileName, OutputNameSize, c.recording.empty() ? "" : folder.File(c.recording).c_str());
+        const SYSTEMTIME tick = At(2024, 5, 1, 21, 0, 5);
+        ChooseOutputName(folder.File("news.avi").c_str(), &tick);
+        EXPECT_EQ(folder.File(c.expected), PendingFileName) << c.label;
+    }
+    RecordingFileName[0] = '\0';
+}
+
+// The numbered form stays within a Windows path: a long template gives up
+// the end of its file-name part, never the number or the extension.
+TEST_F(OutputNaming, DateAndTimeNumberKeepsThePathWithinMaxPath) {
+    SequenceNaming = 0;
+    std::string folder = dir.File("");
+    std::string templ = folder + std::string(259 - folder.size() - 4, 'n') + ".avi";
+    ASSERT_EQ(259u, templ.size());
+    const SYSTEMTIME tick = At(2024, 5, 1, 21, 0, 5);
+    ChooseOutputName(templ.c_str(), &tick);
+    const std::string first = PendingFileName;
+    Touch(first);
+    ChooseOutputName(templ.c_str(), &tick);
+    const std::string second = PendingFileName;
+    EXPECT_NE(first, second);
+    EXPECT_LE(second.size(), 259u);
+    EXPECT_EQ(0u, second.compare(0, folder.size(), folder));
+    EXPECT_EQ("_20240501-210005_01.avi", second.substr(second.size() - 23));
 }
 
 TEST_F(OutputNaming, SequenceSkipsNamesTakenFullOrShort) {

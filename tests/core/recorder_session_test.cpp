@@ -64,9 +64,11 @@ TEST_F(RecorderSession, RepeatedBoxIsCollectedOnceAndClosesTheInterruption) {
     world.RunTicks(1);
     EXPECT_EQ("メッセージ / デバイスエラー", Last(world.LogTexts()));
     EXPECT_EQ(0u, world.Ui.LastTitle().find(Title("DV機器未接続 / 残り 0時間 0分 ")));
-    ASSERT_TRUE(world.RunUntil([&] { return CurrentRecorderState == Completed; }, 50));
+    // No press is made while the device is away, so every tick is short.
+    ASSERT_TRUE(world.RunUntil([&] { return CurrentRecorderState == Completed; }, 200));
     EXPECT_EQ(Ending, Last(Trace).Before);
     EXPECT_EQ(0, world.CaptureApp.Clicks[SimStopButton]);  // CaptureApp known idle
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);  // the first start only
     EXPECT_EQ("メッセージ / デバイスエラー", Last(world.LogTexts()));
     EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
 }
@@ -76,7 +78,7 @@ TEST_F(RecorderSession, RepeatedBoxIsCollectedOnceAndClosesTheInterruption) {
 TEST_F(RecorderSession, EndWhileResumingAfterADeviceLossEndsAtOnce) {
     BeginCapture(2);
     LoseDevice(&world.Model);
-    ASSERT_TRUE(RunUntilState(Ending, 50));
+    ASSERT_TRUE(RunUntilState(Ending, 200));
     EXPECT_EQ(Resuming, Last(Trace).Before);
     const int stops = world.CaptureApp.Clicks[SimStopButton];  // the press at the loss
     world.RunTicks(1);
@@ -265,7 +267,7 @@ TEST_F(RecorderSession, CaptureAppGoneWhileResumingOrIdle) {
     ASSERT_TRUE(RunUntilState(Capturing, 5));
     EXPECT_EQ(Path("news_001.avi") + " 録画再開", Last(world.LogTexts()));
     // The gap runs from the loss, the first event, not from the vanishing.
-    EXPECT_EQ(Path("news_000.avi") + " 録画中断 11.4秒間", Last(world.LogTexts(), 1));
+    EXPECT_EQ(Path("news_000.avi") + " 録画中断 1.3秒間", Last(world.LogTexts(), 1));
     ASSERT_TRUE(RunThroughReport(500));
     EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
 

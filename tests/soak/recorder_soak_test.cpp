@@ -370,6 +370,8 @@ void RecorderSoak::Expect(Occurrence* o, Planned* r, bool* captureAppRunning) {
             lines.push_back("V-Osprin.exe起動");
             break;
         case RefusedClick: lines.push_back("録画ボタンを押せません"); break;
+        // Nothing is pressed until it is back; its absence is logged once.
+        case DeviceLostAtDue: lines.push_back("DV機器が切断されました"); break;
         case ManyNamesRefused: lines.push_back("ファイル名を入力できません"); break;
         case NoStartAtAll: missed = true; break;
         default: break;
