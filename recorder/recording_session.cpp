@@ -74,6 +74,9 @@ int32_t StopPressPending;
 // yet ended by a confirmed start: a start that waits for the device logs it
 // once, not on every tick.
 int32_t DeviceAbsenceLogged;
+// "停止ボタンを押せません" was logged for a stop still owed: the retries on
+// the ticks after it are not logged again.
+int32_t StopClickFailureLogged;
 // The box whose text was taken but which would not close: it is closed on
 // the next tick without being read, collected or acted on again.
 HWND UnclosedBox;
@@ -147,7 +150,7 @@ BOOL RecordButtonDisabled(const RecorderPorts* ports) {
     return record && !ports->CaptureApp.IsWindowEnabled(ports->CaptureApp.Context, record);
 }
 
-enum StopOutcome { NotRecording, StoppedNow, StillRecording };
+enum StopOutcome { NotRecording, StoppedNow, StillRecording, StopNotPressed };
 
 // Before a start: CaptureApp must not be recording, or the record press
 // would change nothing and the "start" would be the old file going on. A
@@ -163,9 +166,11 @@ StopOutcome StopRecordingFirst(const RecorderPorts* ports, const TickTime* tick)
     }
     if (!StopPressPending) {
         if (!Click(ports, &StopButton, nullptr)) {
-            LogText(&tick->Local, StopButtonFailedText);
-            return StillRecording;
+            if (!StopClickFailureLogged) LogText(&tick->Local, StopButtonFailedText);
+            StopClickFailureLogged = 1;
+            return StopNotPressed;
         }
+        StopClickFailureLogged = 0;
         StopPressPending = 1;
     }
     for (int poll = 0; poll < StopPolls; ++poll) {
@@ -417,10 +422,12 @@ void CaptureChecks(const RecorderPorts* ports, const TickTime* tick) {
         CurrentRecorderState = Resuming;
         // A stop that could not be pressed is owed: the next start, or the
         // stop step at the end, presses it, for CaptureApp still records.
-        if (Click(ports, &StopButton, nullptr))
+        if (Click(ports, &StopButton, nullptr)) {
             StopPressPending = 1;
-        else
+        } else {
             LogText(&tick->Local, StopButtonFailedText);
+            StopClickFailureLogged = 1;
+        }
     }
 
     if (!CaptureIdle && !NoAnswerSince && TrackFileSize && SizeWatch.File == INVALID_HANDLE_VALUE)
@@ -436,6 +443,7 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick) {
     FileNameRefusalLogged = 0;
     StopPressPending = 0;
     DeviceAbsenceLogged = 0;
+    StopClickFailureLogged = 0;
     // The start is confirmed now, after the wait: its lines carry this time,
     // the one to which the gap is measured.
     SYSTEMTIME confirmed;
@@ -478,6 +486,7 @@ void CloseSizeWatch(void) {
 void ForgetCaptureAppState(void) {
     NoAnswerSince = 0;
     StopPressPending = 0;
+    StopClickFailureLogged = 0;
     UnclosedBox = nullptr;
     StopOwed = 0;
     StopWaitSince = 0;
@@ -567,7 +576,14 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     PressUnconfirmed = 0;
 
     // Every start begins a new file, so CaptureApp must have stopped first.
-    if (StopRecordingFirst(ports, tick) == StillRecording) {
+    const StopOutcome stopped = StopRecordingFirst(ports, tick);
+    if (stopped == StopNotPressed) {
+        // CaptureApp still records, the stop owed; the status says whether
+        // it has a device meanwhile.
+        if (!CaptureIdle && !NoAnswerSince && StatusBoxesEmpty(ports, tick)) AwaitDevice(ports, tick);
+        return;
+    }
+    if (stopped == StillRecording) {
         if (AbortRequested || StopRequested || SilentAfterAll(ports, tick)) return;
         if (CurrentRecorderState == Resuming && !CaptureIdle) {
             KeepRecording(tick);
@@ -688,6 +704,7 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
             LogText(&tick->Local, StopButtonFailedText);
     }
     DeviceAbsenceLogged = 0;
+    StopClickFailureLogged = 0;
 
     const int aborted = AbortRequested != 0;
     FinalWord = aborted ? RecordingAbortedWord : RecordingEndedWord;

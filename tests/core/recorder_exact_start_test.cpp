@@ -99,6 +99,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderExactStartPhase,
                                            PhaseCase{"WithALead", 137, 30}),
                          [](const ::testing::TestParamInfo<PhaseCase>& info) { return std::string(info.param.Name); });
 
+// Back to back: the next reservation is due the moment the one before ends.
+// Its press follows the stop within 100 ms, not a report tick later, and the
+// stop is pressed once: the start waits for it rather than pressing again.
+class RecorderBackToBack : public RecorderExactStart, public ::testing::WithParamInterface<PhaseCase> {};
+
+TEST_P(RecorderBackToBack, NextPressFollowsTheStop) {
+    const PhaseCase& c = GetParam();
+    world.Clock.Advance(c.OffsetMs);
+    ASSERT_EQ(0, Add("news.avi", At(11, 52), 0, 1, Once, 1));
+    ASSERT_EQ(1, Add("next.avi", At(11, 53), 0, 1, Once, 2));
+    const uint64_t end = Ticks(At(11, 53));  // of the first, the due of the second
+    ASSERT_TRUE(world.RunUntil([&] { return Result(1) == Finished; }, 3000)) << world.Ui.Describe();
+    ASSERT_TRUE(world.RunTicks(2));
+    EXPECT_EQ(Finished, Result(0));
+
+    const std::vector<uint64_t> stops = ClicksOn(SimStopButton);
+    const std::vector<uint64_t> records = ClicksOn(SimRecordButton);
+    ASSERT_EQ(2u, stops.size());
+    ASSERT_EQ(2u, records.size());
+    EXPECT_GE(stops[0], end);
+    EXPECT_LE(stops[0], end + 100 * Ms);
+    EXPECT_GE(records[1], stops[0]);
+    EXPECT_LE(records[1], end + 100 * Ms) << (records[1] - end) / Ms << " ms after the end";
+    std::vector<std::string> texts = world.LogTexts();
+    EXPECT_EQ(1, Count(texts, Path("news_000.avi") + " 録画終了"));
+    EXPECT_EQ(1, Count(texts, Path("next_000.avi") + " 録画開始"));
+    EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
+    EXPECT_TRUE(TempDir::Exists(Path("next_000.avi")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderBackToBack,
+                         ::testing::Values(PhaseCase{"OnTheSecond", 0, 0}, PhaseCase{"JustAfter", 1, 0},
+                                           PhaseCase{"MidTick", 250, 0}, PhaseCase{"JustBefore", 499, 0}),
+                         [](const ::testing::TestParamInfo<PhaseCase>& info) { return std::string(info.param.Name); });
+
 // After due, a tick that cannot go on (the record press finds no button, or
 // CaptureApp will not start) tries again 500 ms later, not at once.
 struct RetryCase {

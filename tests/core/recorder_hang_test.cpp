@@ -10,20 +10,6 @@ class RecorderHang : public RecorderTest {
 protected:
     void Hang(uint32_t ms) { HangModel(&world.Model, world.Clock.ElapsedMs(), ms); }
 
-    // Every path the log names (a text that begins with the test's folder,
-    // up to its first space) exists on disk, and no recording of news.avi
-    // is left under its short name.
-    void ExpectLogTellsTheTruth() {
-        const std::string folder = world.Dir.Path() + "\\";
-        for (const std::string& text : world.LogTexts()) {
-            if (text.compare(0, folder.size(), folder) != 0) continue;
-            std::string path = text.substr(0, text.find(' '));
-            EXPECT_TRUE(TempDir::Exists(path)) << "the log names a file that is not there: " << text;
-        }
-        for (const char* shortName : {"news_000", "news_001", "news_002"})
-            EXPECT_FALSE(TempDir::Exists(Path(shortName))) << shortName << " was left without its extension";
-    }
-
     std::vector<std::string> Matching(const std::string& part) const {
         std::vector<std::string> found;
         for (const std::string& text : world.LogTexts())

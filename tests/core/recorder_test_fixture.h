@@ -134,6 +134,25 @@ protected:
         };
     }
 
+    // What the log and the folder say agree: every file a line names is on
+    // disk and got data, and no recording is left without its extension or
+    // empty. Templates in these tests all have an extension.
+    void ExpectLogTellsTheTruth() const {
+        const std::string folder = world.Dir.Path() + "\\";
+        for (const std::string& text : world.LogTexts()) {
+            if (text.compare(0, folder.size(), folder) != 0) continue;
+            const std::string path = text.substr(0, text.find(' '));
+            if (text.find(" 録画未遂 ") != std::string::npos) continue;  // names the template
+            EXPECT_TRUE(TempDir::Exists(path)) << "the log names a file that is not there: " << text;
+            EXPECT_FALSE(TempDir::ReadAll(path).empty()) << "the log names a file that got no data: " << text;
+        }
+        for (const std::string& name : world.Dir.Names()) {
+            if (name == "Tarvolin.log") continue;
+            EXPECT_NE(std::string::npos, name.find('.')) << name << " was left without its extension";
+            EXPECT_FALSE(TempDir::ReadAll(world.File(name)).empty()) << name << " is empty";
+        }
+    }
+
     RecorderScenario world;
     std::vector<TickTrace> Trace;
 

@@ -3,6 +3,7 @@
 // folder, natively "Z:\\tmp\\tarvolin-..." which the stand-ins read as /tmp/...
 #pragma once
 #include <string>
+#include <vector>
 
 class TempDir {
 public:
@@ -21,6 +22,8 @@ public:
     static std::string ReadAll(const std::string& path);
     static void WriteAll(const std::string& path, const std::string& bytes);
     static bool Exists(const std::string& path);
+    // The names of the files directly in the folder, sorted.
+    std::vector<std::string> Names() const;
 
 private:
     std::string path_;

@@ -1,0 +1,137 @@
+// Restarts at their edges: a fault in the very second the recording began, a
+// box that does not close at the first request, a stop button that cannot be
+// pressed when the device goes, and the size watch across a restart.
+#include <string>
+#include <vector>
+
+#include "tests/core/recorder_test_fixture.h"
+
+namespace {
+
+using RecorderRestart = RecorderTest;
+
+enum QuickFault { SelfStop, Failure, BoxGoingOn };
+
+struct QuickRestartCase {
+    const char* Name;
+    int32_t Sequence;  // SequenceNaming
+    QuickFault Fault;
+    const char* First;   // the file names, without the folder
+    const char* Second;
+};
+
+class RecorderQuickRestart : public RecorderTest, public ::testing::WithParamInterface<QuickRestartCase> {};
+
+// The start is pressed at 11:50:05.000 on the dot and the fault comes at the
+// next tick, in the same second: the restart must not take the name of the
+// file it replaces, or CaptureApp could not give either its full name.
+TEST_P(RecorderQuickRestart, FaultInTheFirstSecondGetsANameOfItsOwn) {
+    const QuickRestartCase& c = GetParam();
+    SequenceNaming = c.Sequence;
+    ASSERT_EQ(0, Add("news.avi", At(11, 50, 5), 0, 1, Once));
+    ASSERT_TRUE(RunUntilState(Capturing, 100));
+    ASSERT_EQ(Path(c.First) + " 録画開始", Last(world.LogTexts()));
+    switch (c.Fault) {
+    case SelfStop: StopRecordingBySelf(&world.Model); break;
+    case Failure: FailRecording(&world.Model, "書き込みエラー"); break;
+    case BoxGoingOn: ShowModelMessage(&world.Model, "ドロップフレーム"); break;
+    }
+    world.RunTicks(1);
+    ASSERT_EQ(Capturing, CurrentRecorderState.load()) << world.Ui.Describe();
+    EXPECT_EQ(Path(c.Second) + " 録画再開", Last(world.LogTexts()));
+    FILETIME restart = TicksFileTime(Last(Trace).At);
+    SYSTEMTIME at;
+    ASSERT_TRUE(FileTimeToSystemTime(&restart, &at));
+    EXPECT_EQ(5, at.wSecond) << "the restart was meant to fall in the start's second";
+
+    ASSERT_TRUE(RunThroughReport(300));
+    EXPECT_EQ(Path(c.Second) + " 録画終了", Last(world.LogTexts()));
+    EXPECT_EQ(0, world.Model.RenameFailures);
+    EXPECT_TRUE(TempDir::Exists(Path(c.First)));
+    EXPECT_TRUE(TempDir::Exists(Path(c.Second)));
+    // The whole minute but the first half second is in the second file.
+    EXPECT_GT(TempDir::ReadAll(Path(c.Second)).size(), 50u * 100u);
+    ExpectLogTellsTheTruth();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecorderQuickRestart,
+    ::testing::Values(
+        QuickRestartCase{"DateAndTimeSelfStop", 0, SelfStop, "news_20240501-115005.avi", "news_20240501-115005_01.avi"},
+        QuickRestartCase{"DateAndTimeFailure", 0, Failure, "news_20240501-115005.avi", "news_20240501-115005_01.avi"},
+        QuickRestartCase{"DateAndTimeBox", 0, BoxGoingOn, "news_20240501-115005.avi", "news_20240501-115005_01.avi"},
+        QuickRestartCase{"SequenceSelfStop", 1, SelfStop, "news_000.avi", "news_001.avi"},
+        QuickRestartCase{"SequenceFailure", 1, Failure, "news_000.avi", "news_001.avi"},
+        QuickRestartCase{"SequenceBox", 1, BoxGoingOn, "news_000.avi", "news_001.avi"}),
+    [](const ::testing::TestParamInfo<QuickRestartCase>& info) { return std::string(info.param.Name); });
+
+// A stop that cannot be pressed when the device goes is owed, not forgotten:
+// CaptureApp still records. It is pressed on the first tick it can be, by the
+// next start while the device is away, or by the stop step when the end came
+// first; the failure is logged once, and no record press is made meanwhile.
+class RecorderOwedStop : public RecorderTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RecorderOwedStop, StopNotPressedAtADeviceLossIsPressedLater) {
+    const bool refusedToTheEnd = GetParam();
+    BeginCapture(2);  // 11:49 to 11:51
+    world.RunTicks(4);
+    world.CaptureApp.RefusedClicks = 1u << SimStopButton;
+    LoseDevice(&world.Model);
+    world.RunTicks(1);
+    ASSERT_EQ(Resuming, CurrentRecorderState.load());
+    EXPECT_EQ("停止ボタンを押せません", Last(world.LogTexts()));
+    EXPECT_EQ("DV機器が切断されました", Last(world.LogTexts(), 1));
+    if (refusedToTheEnd) {
+        ASSERT_TRUE(RunUntilState(Ending, 300));
+        EXPECT_EQ(SimRecording, world.Model.RecordState);
+    }
+    world.CaptureApp.RefusedClicks = 0;
+    world.RunTicks(3);
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimStopButton]);
+    EXPECT_EQ(SimNotRecording, world.Model.RecordState) << "CaptureApp was left recording";
+    EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
+    if (!refusedToTheEnd) {
+        EXPECT_EQ(Resuming, CurrentRecorderState.load());
+        RestoreDevice(&world.Model);
+        ASSERT_TRUE(RunUntilState(Capturing, 10));
+        EXPECT_EQ(Path("news_001.avi") + " 録画再開", Last(world.LogTexts()));
+    }
+    ASSERT_TRUE(world.RunUntil([&] { return Result() == Interrupted; }, 300));
+    world.RunTicks(2);
+    EXPECT_EQ(refusedToTheEnd ? 1 : 2, world.CaptureApp.Clicks[SimStopButton]);
+    EXPECT_EQ(refusedToTheEnd ? 1 : 2, world.CaptureApp.Clicks[SimRecordButton]);
+    EXPECT_EQ(1, Count(world.LogTexts(), "停止ボタンを押せません"));
+    EXPECT_EQ(1, Count(world.LogTexts(), "DV機器が切断されました"));
+    EXPECT_EQ(0, Count(world.LogTexts(), "停止ボタンを押しても録画が止まりません"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderOwedStop, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "RefusedToTheEnd" : "RefusedForATick");
+                         });
+
+// With the size watch on, every interruption ends the watch on the file cut
+// off, so the next file is watched from its own start: a watch left on the
+// old file, which no longer grows, would take the new one for a lost device.
+TEST_F(RecorderRestart, SizeWatchFollowsTheNewFileAfterEveryKindOfRestart) {
+    TrackFileSize = 1;
+    BeginCapture(3);
+    world.RunTicks(20);  // the watch is open and has sampled
+    StopRecordingBySelf(&world.Model);
+    world.RunTicks(30);
+    ShowModelMessage(&world.Model, "ドロップフレーム");  // the recording goes on until the restart stops it
+    world.RunTicks(30);
+    FailRecording(&world.Model, "書き込みエラー");
+    world.RunTicks(30);
+    VanishModel(&world.Model);
+    world.RunTicks(40);
+    ASSERT_EQ(Capturing, CurrentRecorderState.load()) << world.Ui.Describe();
+    std::vector<std::string> texts = world.LogTexts();
+    EXPECT_EQ(0, Count(texts, "DV機器が切断されました"));
+    EXPECT_EQ(Path("news_004.avi") + " 録画再開", Last(texts));
+    ASSERT_TRUE(RunThroughReport(500));
+    EXPECT_EQ(0, Count(world.LogTexts(), "DV機器が切断されました"));
+    ExpectLogTellsTheTruth();
+}
+
+}  // namespace
