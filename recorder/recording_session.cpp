@@ -577,18 +577,15 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
 
     // Every start begins a new file, so CaptureApp must have stopped first.
     const StopOutcome stopped = StopRecordingFirst(ports, tick);
-    if (stopped == StopNotPressed) {
-        // CaptureApp still records, the stop owed; the status says whether
-        // it has a device meanwhile.
-        if (!CaptureIdle && !NoAnswerSince && StatusBoxesEmpty(ports, tick)) AwaitDevice(ports, tick);
-        return;
-    }
-    if (stopped == StillRecording) {
+    if (stopped == StillRecording || stopped == StopNotPressed) {
         if (AbortRequested || StopRequested || SilentAfterAll(ports, tick)) return;
         if (CurrentRecorderState == Resuming && !CaptureIdle) {
             KeepRecording(tick);
             return;
         }
+        // The stop owed since a device loss: pressed on the next tick it can
+        // be, while the start waits for the device.
+        if (stopped == StopNotPressed && CaptureIdle) return;
         if (!StopRefusalLogged) LogText(&tick->Local, RecordingWillNotStopText);
         StopRefusalLogged = 1;
         return;
