@@ -10,6 +10,19 @@ class RecorderHang : public RecorderTest {
 protected:
     void Hang(uint32_t ms) { HangModel(&world.Model, world.Clock.ElapsedMs(), ms); }
 
+    // Seconds of the day in the stamp of the first log line whose text
+    // begins with text; -1 when there is none.
+    long StampSeconds(const std::string& text) const {
+        for (const std::string& line : world.LogLines()) {
+            unsigned y, mo, d, h, mi, se;
+            const size_t head = strlen("[2024-05-01 11:50:00] ");
+            if (line.size() < head || line.compare(head, text.size(), text) != 0) continue;
+            if (sscanf(line.c_str(), "[%u-%u-%u %u:%u:%u]", &y, &mo, &d, &h, &mi, &se) != 6) return -1;
+            return (long)(h * 3600 + mi * 60 + se);
+        }
+        return -1;
+    }
+
     std::vector<std::string> Matching(const std::string& part) const {
         std::vector<std::string> found;
         for (const std::string& text : world.LogTexts())
@@ -65,6 +78,12 @@ TEST_P(RecorderHangMidCapture, CaptureGoesOnAsOneFile) {
             << back[0];
         EXPECT_GE(seconds * 10 + tenths, c.AwayTenthsMin) << back[0];
         EXPECT_LE(seconds * 10 + tenths, c.AwayTenthsMax) << back[0];
+        // Each line is stamped with the moment it tells of: the answer line
+        // lies as far after the silence line as the silence it states.
+        const long silent = StampSeconds("V-Osprin.exeが応答しません");
+        const long answered = StampSeconds("V-Osprin.exeの応答が戻りました ");
+        EXPECT_GE(answered - silent, seconds) << back[0];
+        EXPECT_LE(answered - silent, seconds + 1) << back[0];
     }
     EXPECT_EQ(Path("news_000.avi") + " 録画終了", texts.back());
     ExpectLogTellsTheTruth();
