@@ -204,11 +204,12 @@ TEST_F(OutputNaming, DateAndTimeNameTakenGetsANumberAfterTheTime) {
 TEST_F(OutputNaming, DateAndTimeNumberKeepsThePathWithinMaxPath) {
     SequenceNaming = 0;
     std::string folder = dir.File("");
-    std::string templ = folder + std::string(259 - folder.size() - 4, 'n') + ".avi";
-    ASSERT_EQ(259u, templ.size());
+    // The plain name just fits: the number has to take room from the name.
+    std::string templ = folder + std::string(259 - 16 - folder.size() - 4, 'n') + ".avi";
     const SYSTEMTIME tick = At(2024, 5, 1, 21, 0, 5);
     ChooseOutputName(templ.c_str(), &tick);
     const std::string first = PendingFileName;
+    ASSERT_EQ(259u, first.size());
     Touch(first);
     ChooseOutputName(templ.c_str(), &tick);
     const std::string second = PendingFileName;
