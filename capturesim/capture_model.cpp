@@ -65,6 +65,7 @@ SimMessageBox* ShowBox(CaptureModel* model, const char* text, BOOL advice) {
     box->Advice = advice;
     box->HoldsStart = advice;
     box->EndsRecording = FALSE;
+    box->CloseRequests = 0;
     CopyBounded(box->Text, sizeof box->Text, text);
     box->Handle = model->BoxCount == 1 ? NewHandle(model) : nullptr;
     return box;
@@ -85,15 +86,39 @@ BOOL StartHeldBack(const CaptureModel* model) {
 void ShowWindowWhenDue(CaptureModel* model) {
     if (!model->Running || model->WindowShown || model->Now < model->ShowAt || StartHeldBack(model)) return;
     model->WindowShown = TRUE;
+    model->ControlsShowAt = model->Now + model->ControlsDelayMs;
     model->MainWindow = NewHandle(model);
     for (int c = 0; c < SimControlCount; ++c) model->Controls[c] = NewHandle(model);
+}
+
+// The name a recording takes: the full path, and the short one it has while
+// being recorded.
+void TakeName(CaptureModel* model) {
+    CopyBounded(model->FullPath, sizeof model->FullPath, model->FileNameText);
+    ShortRecordingName(model->FullPath, model->ShortPath, sizeof model->ShortPath);
+}
+
+void FinishRename(CaptureModel* model) {
+    if (!model->RenamePending) return;
+    model->RenamePending = FALSE;
+    if (strcmp(model->RenameFrom, model->RenameTo) != 0 && !MoveFileA(model->RenameFrom, model->RenameTo)) {
+        ++model->RenameFailures;
+        return;
+    }
+    model->FileNamed = TRUE;
 }
 
 void BeginRecording(CaptureModel* model) {
     // The device or the file may have gone while it started; the button
     // stays enabled then, as after a refused start.
     model->RecordState = SimNotRecording;
-    if (!model->DeviceConnected) return;
+    if (!model->DeviceConnected && !model->Config.RecordsWithoutDevice) return;
+    if (model->Config.NameReadAtStart) {
+        if (!model->FileNameText[0]) return;
+        TakeName(model);
+    }
+    // The stopped file is named before a new one can take its short name.
+    FinishRename(model);
     HANDLE file = CreateFileA(model->ShortPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -105,7 +130,8 @@ void BeginRecording(CaptureModel* model) {
     model->File = file;
     model->RecordState = SimRecording;
     model->BytesWritten = 0;
-    RebaseGrowth(model);
+    model->FileNamed = FALSE;
+    RebaseGrowth(model);  // without the device, growth counts from its return
     ++model->RecordingsStarted;
 }
 
@@ -119,29 +145,64 @@ void EndRecording(CaptureModel* model) {
     CloseFile(model);
     model->RecordState = SimNotRecording;
     ++model->RecordingsStopped;
-    if (strcmp(model->ShortPath, model->FullPath) != 0 && !MoveFileA(model->ShortPath, model->FullPath))
-        ++model->RenameFailures;
+    FinishRename(model);  // an earlier stop's, still waiting
+    CopyBounded(model->RenameFrom, sizeof model->RenameFrom, model->ShortPath);
+    CopyBounded(model->RenameTo, sizeof model->RenameTo, model->FullPath);
+    model->RenamePending = TRUE;
+    model->RenameAt = model->Now + model->Config.RenameDelayMs;
+    if (model->Config.RenameDelayMs == 0) FinishRename(model);
 }
 
 void RecordClicked(CaptureModel* model) {
-    // Nothing to record into, no device, or already at it: the click changes nothing.
-    if (model->RecordState != SimNotRecording || !model->DeviceConnected || !model->FileNameText[0]) return;
+    // Already at it, no name, or (configured) no device or a start pending:
+    // the click changes nothing.
+    if (model->RecordState == SimRecording || !model->FileNameText[0]) return;
+    if (model->RecordState == SimStartPending && !model->Config.PendingClickRetakesName) return;
+    if (!model->DeviceConnected && !model->Config.RecordsWithoutDevice) return;
     if (model->Config.RecordDelayMs < 0) return;
-    CopyBounded(model->FullPath, sizeof model->FullPath, model->FileNameText);
-    ShortRecordingName(model->FullPath, model->ShortPath, sizeof model->ShortPath);
+    TakeName(model);
     model->RecordState = SimStartPending;
     model->RecordStartAt = model->Now + (uint64_t)model->Config.RecordDelayMs;
     if (model->RecordStartAt <= model->Now) BeginRecording(model);
+}
+
+void StopClicked(CaptureModel* model) {
+    if (model->RecordState == SimStartPending && !model->Config.StopCancelsPendingStart) return;
+    EndRecording(model);
 }
 
 void HandleClick(CaptureModel* model, SimControl control) {
     if (!model->WindowShown || !ModelControlEnabled(model, control)) return;
     switch (control) {
     case SimRecordButton: RecordClicked(model); break;
-    case SimStopButton: EndRecording(model); break;
+    case SimStopButton: StopClicked(model); break;
     case SimCamLinkCheckBox: model->CamLinkTicked = !model->CamLinkTicked; break;
     default: break;
     }
+}
+
+void ShowFailureBox(CaptureModel* model) {
+    if (!model->FailureBoxPending) return;
+    model->FailureBoxPending = FALSE;
+    if (model->BoxCount < SimMaxBoxes) ShowBox(model, model->FailureBoxText, FALSE);
+}
+
+// What falls due next, at or before now.
+enum DueEvent { DueNothing, DueWindow, DueStart, DueRename, DueFailureBox };
+
+DueEvent NextDue(const CaptureModel* model, uint64_t now, uint64_t* at) {
+    DueEvent next = DueNothing;
+    auto consider = [&](BOOL pending, uint64_t when, DueEvent event) {
+        if (pending && when <= now && (next == DueNothing || when < *at)) {
+            next = event;
+            *at = when;
+        }
+    };
+    consider(!model->WindowShown && !StartHeldBack(model), model->ShowAt, DueWindow);
+    consider(model->RecordState == SimStartPending, model->RecordStartAt, DueStart);
+    consider(model->RenamePending, model->RenameAt, DueRename);
+    consider(model->FailureBoxPending, model->FailureBoxAt, DueFailureBox);
+    return next;
 }
 
 SimMessageBox* BoxOnScreen(CaptureModel* model, HWND box) {
@@ -150,6 +211,19 @@ SimMessageBox* BoxOnScreen(CaptureModel* model, HWND box) {
 }
 
 }  // namespace
+
+void UseKindModel(CaptureModelConfig* config) {
+    config->RecordsWithoutDevice = FALSE;
+    config->FailureBoxDelayMs = -1;
+    config->RenameDelayMs = 0;
+    config->BoxCloseIgnores = 0;
+    config->LossEndsRecording = FALSE;
+    config->LostStatusBoxes = 0xF;
+    config->PendingClickRetakesName = FALSE;
+    config->StopCancelsPendingStart = TRUE;
+    config->NameReadAtStart = FALSE;
+    config->ControlsDelayMs = 0;
+}
 
 int ShortRecordingName(const char* path, char* out, int size) {
     int dot = -1, i = 0;
@@ -192,12 +266,15 @@ BOOL LaunchModel(CaptureModel* model, uint64_t now) {
     else
         model->Layout = model->FileVersionMajor >= 0 && model->FileVersionMajor < 3 ? 0 : 1;
     model->Hidden = model->Config.HiddenControls;
+    model->ControlsDelayMs = model->Config.ControlsDelayMs;
     model->CamLinkTicked = model->Config.CamLinkTicked;
     model->FileNameText[0] = 0;
     model->PendingClickCount = 0;
     model->BoxCount = 0;
     model->AdviceAnswer = 0;
     model->RecordState = SimNotRecording;
+    model->RenamePending = FALSE;
+    model->FailureBoxPending = FALSE;
     model->HungFrom = model->HungUntil = 0;
     if (model->Config.VersionAdvice) ShowBox(model, VersionAdviceText, TRUE);
     ShowWindowWhenDue(model);
@@ -217,17 +294,20 @@ void AdvanceModel(CaptureModel* model, uint64_t now) {
     memcpy(clicks, model->PendingClicks, sizeof clicks);
     model->PendingClickCount = 0;
     for (int32_t i = 0; i < count && model->Running; ++i) HandleClick(model, clicks[i]);
-    if (!model->Running || now <= model->Now) {
+    if (!model->Running || now < model->Now) {
         if (now > model->Now) model->Now = now;
         return;
     }
-    if (!model->WindowShown && model->ShowAt <= now) {
-        model->Now = model->ShowAt > model->Now ? model->ShowAt : model->Now;
-        ShowWindowWhenDue(model);
-    }
-    if (model->RecordState == SimStartPending && model->RecordStartAt <= now) {
-        model->Now = model->RecordStartAt > model->Now ? model->RecordStartAt : model->Now;
-        BeginRecording(model);
+    uint64_t at = 0;
+    for (DueEvent event; (event = NextDue(model, now, &at)) != DueNothing;) {
+        if (at > model->Now) model->Now = at;
+        switch (event) {
+        case DueWindow: ShowWindowWhenDue(model); break;
+        case DueStart: BeginRecording(model); break;
+        case DueRename: FinishRename(model); break;
+        case DueFailureBox: ShowFailureBox(model); break;
+        default: break;
+        }
     }
     model->Now = now;
     WriteGrowth(model, now);
@@ -245,9 +325,18 @@ void StopRecordingBySelf(CaptureModel* model) {
 
 BOOL FailRecording(CaptureModel* model, const char* text) {
     if (!model->Running || model->BoxCount >= SimMaxBoxes) return FALSE;
-    SimMessageBox* box = ShowBox(model, text, FALSE);
-    box->EndsRecording = model->RecordState == SimRecording;
-    if (!box->EndsRecording) EndRecording(model);  // a start still pending fails at once
+    if (model->Config.FailureBoxDelayMs < 0) {
+        SimMessageBox* box = ShowBox(model, text, FALSE);
+        box->EndsRecording = model->RecordState == SimRecording;
+        if (!box->EndsRecording) EndRecording(model);  // a start still pending fails at once
+        return TRUE;
+    }
+    EndRecording(model);
+    ShowFailureBox(model);  // an earlier failure's box, still waiting, goes first
+    CopyBounded(model->FailureBoxText, sizeof model->FailureBoxText, text);
+    model->FailureBoxPending = TRUE;
+    model->FailureBoxAt = model->Now + (uint64_t)model->Config.FailureBoxDelayMs;
+    if (model->Config.FailureBoxDelayMs == 0) ShowFailureBox(model);
     return TRUE;
 }
 
@@ -255,6 +344,7 @@ void LoseDevice(CaptureModel* model) {
     if (!model->DeviceConnected) return;
     WriteGrowth(model, model->Now);
     model->DeviceConnected = FALSE;
+    if (model->Config.LossEndsRecording && model->RecordState == SimRecording) EndRecording(model);
 }
 
 void RestoreDevice(CaptureModel* model) {
@@ -268,12 +358,21 @@ void VanishModel(CaptureModel* model) {
     WriteGrowth(model, model->Now);
     CloseFile(model);  // no rename: the process is gone before it could
     model->RecordState = SimNotRecording;
+    model->RenamePending = FALSE;
+    model->FailureBoxPending = FALSE;
     model->Running = FALSE;
     model->WindowShown = FALSE;
     model->MainWindow = nullptr;
     for (HWND& control : model->Controls) control = nullptr;
     model->PendingClickCount = 0;
     model->BoxCount = 0;
+}
+
+void QuitModel(CaptureModel* model) {
+    if (!model->Running) return;
+    EndRecording(model);
+    FinishRename(model);
+    VanishModel(model);
 }
 
 void HangModel(CaptureModel* model, uint64_t now, uint32_t milliseconds) {
@@ -324,6 +423,7 @@ int32_t ModelControlId(const CaptureModel* model, SimControl control) {
 
 BOOL ModelControlVisible(const CaptureModel* model, SimControl control) {
     if (!model->WindowShown || control < 0 || control >= SimControlCount) return FALSE;
+    if (model->Now < model->ControlsShowAt) return FALSE;
     return (model->Hidden & (1u << control)) == 0;
 }
 
@@ -340,7 +440,9 @@ int ModelGetText(const CaptureModel* model, SimControl control, char* text, int 
     const char* shown = SimControls[control].Caption;
     if (control == SimFileNameBox) shown = model->FileNameText;
     if (control >= SimStatusBox1 && control <= SimStatusBox4)
-        shown = model->DeviceConnected ? StatusTexts[control - SimStatusBox1] : "";
+        shown = model->DeviceConnected || !(model->Config.LostStatusBoxes & (1u << (control - SimStatusBox1)))
+                    ? StatusTexts[control - SimStatusBox1]
+                    : "";
     CopyBounded(text, size, shown ? shown : "");
     return (int)strlen(text);
 }
@@ -383,6 +485,7 @@ BOOL ModelBoxIsAdvice(const CaptureModel* model, HWND box) {
 BOOL CloseModelBox(CaptureModel* model, HWND box) {
     SimMessageBox* shown = BoxOnScreen(model, box);
     if (!shown || shown->Advice) return FALSE;
+    if (shown->CloseRequests++ < model->Config.BoxCloseIgnores) return TRUE;  // heard, and still there
     const BOOL ends = model->Boxes[0].EndsRecording;
     RemoveFrontBox(model);
     if (ends) EndRecording(model);

@@ -60,6 +60,14 @@ inline constexpr int SimMaxPendingClicks = 32;
 // How the next launch behaves (the front end reads it from a file beside the
 // exe) and the run-time settings the model consults as it goes. Change any of
 // it at any time; the start-up items count from the next launch.
+//
+// The defaults are the strictest CaptureApp the recorder may meet: it may
+// rely on the record button disabling within ten seconds of a click and
+// coming back when recording has stopped, on the file's short name while
+// recording and its full name after a normal stop, on empty status boxes
+// meaning the device is gone and on boxes closing by SC_CLOSE, and on nothing
+// else. UseKindModel turns every switch below to the gentler ways the model
+// had before, for comparing a recorder against both.
 struct CaptureModelConfig {
     int32_t FileVersionMajor = 3;  // the executable's major file version; negative: none
     int32_t Layout = -1;           // which ids the controls carry; -1: the one the version selects
@@ -68,11 +76,31 @@ struct CaptureModelConfig {
     BOOL VersionAdvice = FALSE;    // the advice box comes first; the main window waits for its answer
     BOOL CamLinkTicked = TRUE;     // the camera-link box at start
     uint32_t HiddenControls = 0;   // bit (1 << SimControl) per control created hidden
+    uint32_t ControlsDelayMs = 0;  // the controls become visible this long after the main window
     // Run time.
     uint32_t BytesPerSecond = 1000;  // growth of the file being recorded
     int32_t RecordDelayMs = 0;       // from a record click to recording; -1: never starts
     int32_t FileNameRefusals = 0;    // so many WM_SETTEXTs on the file-name box fail; -1: all
+    // A recording starts without the device too (its file stays empty until
+    // the device is back); FALSE: a click without it does nothing, and a start
+    // falling due without it does not start.
+    BOOL RecordsWithoutDevice = TRUE;
+    // A failure ends the recording at once and its box shows this much later;
+    // -1: the box first, and the recording ends as it closes.
+    int32_t FailureBoxDelayMs = 0;
+    uint32_t RenameDelayMs = 0;     // from a normal stop to the file's full name
+    int32_t BoxCloseIgnores = 0;    // SC_CLOSEs each box answers but stays on screen for
+    BOOL LossEndsRecording = FALSE;  // a device loss ends the recording as a stop does
+    uint32_t LostStatusBoxes = 0xF;  // bit n: status box n + 1 goes empty when the device is lost
+    // A record click while a start is pending takes the box's name again and
+    // starts the delay anew; FALSE: it is ignored.
+    BOOL PendingClickRetakesName = TRUE;
+    BOOL StopCancelsPendingStart = TRUE;  // FALSE: a stop click while a start is pending is ignored
+    BOOL NameReadAtStart = FALSE;  // the name is read from the box as recording begins, not at the click
 };
+
+// Every switch above as the kind model had it; the rest stays as it is.
+void UseKindModel(CaptureModelConfig* config);
 
 enum SimRecordState : int32_t {
     SimNotRecording,
@@ -85,6 +113,7 @@ struct SimMessageBox {
     BOOL Advice;  // the version-advice box: Yes/No, deaf to SC_CLOSE
     BOOL HoldsStart;  // the main window waits until this box has closed
     BOOL EndsRecording;  // a failure's box: the recording ends as it closes
+    int32_t CloseRequests;  // SC_CLOSEs it has had
     char Text[SimBoxTextSize];
 };
 
@@ -103,6 +132,8 @@ struct CaptureModel {
     int32_t FileVersionMajor = 3;
     HWND MainWindow = nullptr;
     HWND Controls[SimControlCount] = {};
+    uint32_t ControlsDelayMs = 0;
+    uint64_t ControlsShowAt = 0;  // the controls are invisible before, whatever Hidden says
     uint32_t Hidden = 0;
     BOOL CamLinkTicked = FALSE;
     char FileNameText[SimPathSize] = {};
@@ -127,6 +158,18 @@ struct CaptureModel {
     uint64_t BytesWritten = 0;
     uint64_t GrowthFrom = 0;        // time from which the file grows at the configured rate
     uint64_t BytesAtGrowthFrom = 0;
+    BOOL FileNamed = FALSE;  // the last recording's file has its full name
+
+    // A stopped recording's file waiting for its full name.
+    BOOL RenamePending = FALSE;
+    uint64_t RenameAt = 0;
+    char RenameFrom[SimPathSize] = {};
+    char RenameTo[SimPathSize] = {};
+
+    // A failure's box waiting to show.
+    BOOL FailureBoxPending = FALSE;
+    uint64_t FailureBoxAt = 0;
+    char FailureBoxText[SimBoxTextSize] = {};
 
     // What happened, for tests.
     int32_t Launches = 0;        // attempts, failed ones included
@@ -148,21 +191,33 @@ int ShortRecordingName(const char* path, char* out, int size);
 // start delay has passed and that box has been answered.
 BOOL LaunchModel(CaptureModel* model, uint64_t now);
 // Time passes up to now: posted clicks take effect first (at the old time),
-// then the window shows and recordings start as they fall due, and the file
-// grows. A time before the model's own changes nothing but the clicks.
+// then what falls due happens in its order (the window shows, a recording
+// starts, a stopped file gets its full name, a failure's box shows), and the
+// file grows. A time before the model's own changes nothing but the clicks.
 void AdvanceModel(CaptureModel* model, uint64_t now);
 
 // Faults on command.
 BOOL ShowModelMessage(CaptureModel* model, const char* text);  // 0 when not running or full
-void StopRecordingBySelf(CaptureModel* model);  // as a stop click, at once: the file is renamed
-// A failure: a box says why, and the recording ends (as StopRecordingBySelf)
-// once the box is closed, so that the box is on screen before the record
-// button comes back. 0 when not running or full.
+// As a stop click, at once (a pending start is cancelled); the file gets its
+// full name after the rename delay.
+void StopRecordingBySelf(CaptureModel* model);
+// A failure: a box says why, and the recording (or a pending start) ends as a
+// stop does, the box following after FailureBoxDelayMs. With the delay at -1
+// the box comes first and a running recording ends only once it is closed.
+// 0 when not running or full.
 BOOL FailRecording(CaptureModel* model, const char* text);
-void LoseDevice(CaptureModel* model);  // status boxes empty; the file stops growing, recording goes on
-// The device outlives launches: it stays lost until restored.
+// The status boxes in LostStatusBoxes go empty and the file stops growing;
+// the recording goes on (to resume into the same file when the device is
+// back) unless LossEndsRecording. The device outlives launches: it stays lost
+// until restored.
+void LoseDevice(CaptureModel* model);
 void RestoreDevice(CaptureModel* model);
-void VanishModel(CaptureModel* model);          // exits; the file is closed under its short name
+// Exits; the file is closed under its short name, and a stopped file still
+// waiting for its full name keeps the short one too.
+void VanishModel(CaptureModel* model);
+// The user closes the main window: a recording stops normally, the file gets
+// its full name at once, and the process exits.
+void QuitModel(CaptureModel* model);
 // Answers nothing for milliseconds from now: no clicks handled, no window
 // shown, no start made and nothing written until then; the recording itself
 // is not stopped, and the file grows on from where it was when the hang ends.
@@ -179,6 +234,7 @@ HWND ModelMainWindow(const CaptureModel* model);  // null until shown and after 
 HWND ModelControlHandle(const CaptureModel* model, SimControl control);
 int32_t ModelControlOf(const CaptureModel* model, HWND window);  // SimControl, or -1
 int32_t ModelControlId(const CaptureModel* model, SimControl control);
+// Not before the controls delay has passed, nor while hidden.
 BOOL ModelControlVisible(const CaptureModel* model, SimControl control);
 
 // What a control shows and takes. Text is WM_GETTEXT: at most size - 1 bytes,
@@ -190,12 +246,16 @@ BOOL ModelSetText(CaptureModel* model, SimControl control, const char* text);
 int ModelGetCheck(const CaptureModel* model, SimControl control);  // BM_GETCHECK
 // A posted button-down/up pair: handled at the next AdvanceModel. 0 when there
 // is no main window or the queue is full.
-// Record takes the file-name box's text at the click and starts after the
-// record delay: the button disables and the short-named file is created (a
-// box tells when it cannot be). Without a name or a device, while a start is
-// pending or a recording runs, the click does nothing. Stop ends a recording
-// (closed, renamed to the full name, record enabled) or cancels a pending
-// start. The check box toggles. A disabled control ignores clicks.
+// Record takes the file-name box's text (at the click, or as recording begins
+// with NameReadAtStart) and starts after the record delay: the button
+// disables and the short-named file is created (a box tells when it cannot
+// be), with or without the device (RecordsWithoutDevice). A click while a
+// start is pending takes the name again and restarts the delay
+// (PendingClickRetakesName); without a name, or while a recording runs, it
+// does nothing. Stop ends a recording (closed, record enabled at once, the
+// full name after the rename delay) or cancels a pending start
+// (StopCancelsPendingStart). The check box toggles. A disabled control
+// ignores clicks.
 BOOL PostModelClick(CaptureModel* model, SimControl control);
 
 // Message boxes come one at a time: the front one is on screen, the others
@@ -203,7 +263,9 @@ BOOL PostModelClick(CaptureModel* model, SimControl control);
 HWND ModelFrontBox(const CaptureModel* model);
 const char* ModelBoxText(const CaptureModel* model, HWND box);  // null if not a box on screen
 BOOL ModelBoxIsAdvice(const CaptureModel* model, HWND box);
-// WM_SYSCOMMAND SC_CLOSE: closes an OK box; the advice box has no close.
+// WM_SYSCOMMAND SC_CLOSE: closes an OK box once it has ignored its first
+// BoxCloseIgnores requests (each answered with TRUE all the same); the advice
+// box has no close.
 BOOL CloseModelBox(CaptureModel* model, HWND box);
 // WM_COMMAND with a button id: OK or Cancel close an OK box, Yes or No the advice box.
 // Yes runs the version check: its OK box (VersionCheckText) comes next and the

@@ -64,6 +64,7 @@ int32_t ReadConfigInt(const char* path, const char* key, int32_t fallback) {
 void ReadConfig(CaptureModelConfig* config) {
     char path[MAX_PATH];
     if (!ConfigPath(path, sizeof path)) return;
+    if (ReadConfigInt(path, SimKeyKindModel, 0)) UseKindModel(config);
     config->StartDelayMs = (uint32_t)ReadConfigInt(path, SimKeyStartDelayMs, (int32_t)config->StartDelayMs);
     config->VersionAdvice = ReadConfigInt(path, SimKeyVersionAdvice, config->VersionAdvice) != 0;
     config->CamLinkTicked = ReadConfigInt(path, SimKeyCamLinkTicked, config->CamLinkTicked) != 0;
@@ -72,6 +73,18 @@ void ReadConfig(CaptureModelConfig* config) {
     config->RecordDelayMs = ReadConfigInt(path, SimKeyRecordDelayMs, config->RecordDelayMs);
     config->FileNameRefusals = ReadConfigInt(path, SimKeyFileNameRefusals, config->FileNameRefusals);
     config->Layout = ReadConfigInt(path, SimKeyLayout, config->Layout);
+    config->ControlsDelayMs = (uint32_t)ReadConfigInt(path, SimKeyControlsDelayMs, (int32_t)config->ControlsDelayMs);
+    config->RecordsWithoutDevice = ReadConfigInt(path, SimKeyRecordsWithoutDevice, config->RecordsWithoutDevice) != 0;
+    config->FailureBoxDelayMs = ReadConfigInt(path, SimKeyFailureBoxDelayMs, config->FailureBoxDelayMs);
+    config->RenameDelayMs = (uint32_t)ReadConfigInt(path, SimKeyRenameDelayMs, (int32_t)config->RenameDelayMs);
+    config->BoxCloseIgnores = ReadConfigInt(path, SimKeyBoxCloseIgnores, config->BoxCloseIgnores);
+    config->LossEndsRecording = ReadConfigInt(path, SimKeyLossEndsRecording, config->LossEndsRecording) != 0;
+    config->LostStatusBoxes = (uint32_t)ReadConfigInt(path, SimKeyLostStatusBoxes, (int32_t)config->LostStatusBoxes);
+    config->PendingClickRetakesName =
+        ReadConfigInt(path, SimKeyPendingClickRetakesName, config->PendingClickRetakesName) != 0;
+    config->StopCancelsPendingStart =
+        ReadConfigInt(path, SimKeyStopCancelsPendingStart, config->StopCancelsPendingStart) != 0;
+    config->NameReadAtStart = ReadConfigInt(path, SimKeyNameReadAtStart, config->NameReadAtStart) != 0;
     GetPrivateProfileStringA(SimConfigSection, SimKeyClickLog, "", ClickLogPath, sizeof ClickLogPath, path);
 }
 

@@ -62,7 +62,23 @@ LRESULT Query(const char* text) {
     case SimQueryBoxCount: return Model.BoxCount;
     case SimQueryFileVersionMajor: return Model.FileVersionMajor;
     case SimQueryAdviceAnswer: return Model.AdviceAnswer;
+    case SimQueryFileNamed: return Model.FileNamed ? 1 : 0;
     default: return -1;
+    }
+}
+
+// The switches a test flips at run time; null for any other command.
+int32_t* SwitchOf(ULONG_PTR command) {
+    CaptureModelConfig& c = Model.Config;
+    switch (command) {
+    case SimCmdSetRecordsWithoutDevice: return &c.RecordsWithoutDevice;
+    case SimCmdSetFailureBoxDelay: return &c.FailureBoxDelayMs;
+    case SimCmdSetRenameDelay: return (int32_t*)&c.RenameDelayMs;
+    case SimCmdSetBoxCloseIgnores: return &c.BoxCloseIgnores;
+    case SimCmdSetLossEndsRecording: return &c.LossEndsRecording;
+    case SimCmdSetLostStatusBoxes: return (int32_t*)&c.LostStatusBoxes;
+    case SimCmdSetStopCancelsPendingStart: return &c.StopCancelsPendingStart;
+    default: return nullptr;
     }
 }
 
@@ -102,7 +118,13 @@ LRESULT RunCommand(ULONG_PTR command, const char* text) {
         Sleep((DWORD)number);
         return 1;
     case SimCmdQuery: return Query(text);
-    default: return 0;
+    default:
+        if (int32_t* item = SwitchOf(command)) {
+            if (!ParseNumber(text, &number)) return 0;
+            *item = (int32_t)number;
+            return 1;
+        }
+        return 0;
     }
 }
 
@@ -170,8 +192,7 @@ void OnCommand(WPARAM wParam, LPARAM lParam) {
 
 // Closing the window ends the program as a user would: a recording stops normally.
 void OnClose() {
-    StopRecordingBySelf(&Model);
-    VanishModel(&Model);
+    QuitModel(&Model);
     ExitSimulator();
 }
 

@@ -25,6 +25,20 @@ inline constexpr char SimKeyBytesPerSecond[] = "BytesPerSecond";      // [1000] 
 inline constexpr char SimKeyRecordDelayMs[] = "RecordDelayMs";        // [0] click to recording; -1: never
 inline constexpr char SimKeyFileNameRefusals[] = "FileNameRefusals";  // [0] WM_SETTEXTs refused; -1: all
 inline constexpr char SimKeyLayout[] = "Layout";                      // [-1] control ids; -1: by file version
+// How strict it is (CaptureModelConfig tells each in full). KindModel=1 sets
+// every one of them to the kind model's way first (UseKindModel); any of them
+// given as well overrides that.
+inline constexpr char SimKeyKindModel[] = "KindModel";                          // [0]
+inline constexpr char SimKeyRecordsWithoutDevice[] = "RecordsWithoutDevice";    // [1]
+inline constexpr char SimKeyFailureBoxDelayMs[] = "FailureBoxDelayMs";          // [0] -1: box first, end at its close
+inline constexpr char SimKeyRenameDelayMs[] = "RenameDelayMs";                  // [0] stop to full name
+inline constexpr char SimKeyBoxCloseIgnores[] = "BoxCloseIgnores";              // [0] SC_CLOSEs each box ignores
+inline constexpr char SimKeyLossEndsRecording[] = "LossEndsRecording";          // [0]
+inline constexpr char SimKeyLostStatusBoxes[] = "LostStatusBoxes";              // [15] bit n: status box n + 1
+inline constexpr char SimKeyPendingClickRetakesName[] = "PendingClickRetakesName";  // [1]
+inline constexpr char SimKeyStopCancelsPendingStart[] = "StopCancelsPendingStart";  // [1]
+inline constexpr char SimKeyNameReadAtStart[] = "NameReadAtStart";              // [0]
+inline constexpr char SimKeyControlsDelayMs[] = "ControlsDelayMs";              // [0] main window to visible controls
 // The one text key [none]: a file to which every button click is appended as
 // the simulator receives it, one line "<button> <local FILETIME ticks>\r\n",
 // the button being "record", "stop" or "camlink", the time from GetLocalTime
@@ -43,7 +57,16 @@ enum SimCommand {
     SimCmdShowControl = 9,     // text: a SimControl index
     SimCmdHang = 10,           // text: ms; replies, then answers no message for that long
     SimCmdQuery = 11,          // text: a SimQueryItem; returns its value
-    SimCmdFail = 12,           // text: the recording fails: a box tells why, and it ends (file named) as the box closes
+    SimCmdFail = 12,           // text: the recording fails: it ends as a stop and a box tells why (FailureBoxDelayMs)
+    // Each takes a decimal number and sets the CaptureModelConfig item of
+    // the same name; it counts from the next thing it governs.
+    SimCmdSetRecordsWithoutDevice = 13,
+    SimCmdSetFailureBoxDelay = 14,
+    SimCmdSetRenameDelay = 15,
+    SimCmdSetBoxCloseIgnores = 16,
+    SimCmdSetLossEndsRecording = 17,
+    SimCmdSetLostStatusBoxes = 18,
+    SimCmdSetStopCancelsPendingStart = 19,
 };
 
 enum SimQueryItem {
@@ -54,4 +77,5 @@ enum SimQueryItem {
     SimQueryBoxCount = 4,        // message boxes shown or waiting
     SimQueryFileVersionMajor = 5,
     SimQueryAdviceAnswer = 6,    // SimIdNo or SimIdYes once the version advice is answered; 0 before
+    SimQueryFileNamed = 7,       // 1 once the last recording's file has its full name
 };

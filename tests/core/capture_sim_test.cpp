@@ -26,20 +26,37 @@ protected:
         ASSERT_TRUE(PostModelClick(&model, SimRecordButton));
         AdvanceModel(&model, at);
     }
-    void Click(SimControl control, uint64_t at) {
-        ASSERT_TRUE(PostModelClick(&model, control));
-        AdvanceModel(&model, at);
-    }
-    std::string StatusText(SimControl box) const {
-        char text[64];
-        ModelGetText(&model, box, text, sizeof text);
-        return text;
-    }
     size_t SizeOf(const std::string& name) const { return TempDir::ReadAll(dir.File(name)).size(); }
 
     TempDir dir;
     CaptureModel model;
 };
+
+// One launch in a folder of its own, for one row of a table.
+struct OneRun {
+    explicit OneRun(const CaptureModelConfig& config) {
+        model.Config = config;
+        EXPECT_TRUE(LaunchModel(&model, 0));
+    }
+    ~OneRun() { VanishModel(&model); }
+    void Name(const char* file) { EXPECT_TRUE(ModelSetText(&model, SimFileNameBox, dir.File(file).c_str())); }
+    void Click(SimControl control, uint64_t at) {
+        EXPECT_TRUE(PostModelClick(&model, control));
+        AdvanceModel(&model, at);
+    }
+    bool Recording() const { return !ModelControlEnabled(&model, SimRecordButton); }
+    bool Has(const char* file) const { return TempDir::Exists(dir.File(file)); }
+    size_t SizeOf(const char* file) const { return TempDir::ReadAll(dir.File(file)).size(); }
+
+    TempDir dir;
+    CaptureModel model;
+};
+
+CaptureModelConfig KindConfig() {
+    CaptureModelConfig config;
+    UseKindModel(&config);
+    return config;
+}
 
 TEST(CaptureSimNames, ShortNameCutsAtTheLastDotOfTheFileName) {
     const struct {
@@ -118,8 +135,7 @@ TEST_F(CaptureSim, RecordsUnderTheShortNameAndGrowsWithTime) {
 }
 
 // However the recording ends, the button comes back and growth stops; only a
-// vanished CaptureApp leaves the file under its short name. A failure's box
-// is on screen before the button comes back: the recording ends as it closes.
+// vanished CaptureApp leaves the file under its short name.
 TEST_F(CaptureSim, EndOfARecordingNamesTheFileUnlessCaptureAppVanished) {
     enum Ending { StopClick, BySelf, Vanish, Failure };
     const struct {
@@ -150,7 +166,6 @@ TEST_F(CaptureSim, EndOfARecordingNamesTheFileUnlessCaptureAppVanished) {
             ASSERT_TRUE(FailRecording(&sim, "書き込みエラー"));
             HWND box = ModelFrontBox(&sim);
             ASSERT_NE(nullptr, box);
-            EXPECT_FALSE(ModelControlEnabled(&sim, SimRecordButton));
             EXPECT_TRUE(CloseModelBox(&sim, box));
         } else {
             VanishModel(&sim);
@@ -204,31 +219,83 @@ TEST_F(CaptureSim, AFileThatCannotBeCreatedIsReportedInABox) {
     EXPECT_NE(nullptr, strstr(text, "missing\\take"));
 }
 
-TEST_F(CaptureSim, LostDeviceEmptiesTheStatusBoxesAndStopsTheFile) {
-    const SimControl boxes[] = {SimStatusBox1, SimStatusBox2, SimStatusBox3, SimStatusBox4};
-    for (SimControl box : boxes) EXPECT_NE("", StatusText(box));
-    StartRecording("live.avi");
-    AdvanceModel(&model, 1000);
+// A loss empties the status boxes of the mask, the others keep their text;
+// the file stops growing, and either the recording runs on (to grow again in
+// the same file when the device is back) or it ends as a stop.
+TEST(CaptureSimDevice, LossEmptiesTheMaskedStatusBoxesAndEndsTheRecordingOnlyIfSet) {
+    const struct {
+        uint32_t mask;
+        BOOL lossEnds;
+    } cases[] = {{0xF, FALSE}, {0x4, FALSE}, {0x0, FALSE}, {0x9, TRUE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mask " << c.mask << " ends " << c.lossEnds);
+        CaptureModelConfig config;
+        config.LostStatusBoxes = c.mask;
+        config.LossEndsRecording = c.lossEnds;
+        OneRun run(config);
+        run.Name("live.avi");
+        run.Click(SimRecordButton, 0);
+        AdvanceModel(&run.model, 1000);
 
-    LoseDevice(&model);
-    for (SimControl box : boxes) EXPECT_EQ("", StatusText(box));
-    AdvanceModel(&model, 5000);
-    EXPECT_EQ(1000u, SizeOf("live"));
-    EXPECT_FALSE(ModelControlEnabled(&model, SimRecordButton));  // still recording, to no avail
+        LoseDevice(&run.model);
+        for (int b = 0; b < 4; ++b) {
+            char text[64];
+            ModelGetText(&run.model, (SimControl)(SimStatusBox1 + b), text, sizeof text);
+            EXPECT_EQ((c.mask & (1u << b)) != 0, text[0] == 0) << "status box " << b + 1;
+        }
+        AdvanceModel(&run.model, 5000);
+        EXPECT_EQ(!c.lossEnds, run.Recording());
+        EXPECT_EQ(1000u, run.SizeOf(c.lossEnds ? "live.avi" : "live"));
 
-    // Stopped, it cannot start again without the device.
-    Click(SimStopButton, 5000);
-    EXPECT_EQ(1000u, SizeOf("live.avi"));
-    ASSERT_TRUE(ModelSetText(&model, SimFileNameBox, dir.File("next.avi").c_str()));
-    Click(SimRecordButton, 6000);
-    EXPECT_TRUE(ModelControlEnabled(&model, SimRecordButton));
-    EXPECT_FALSE(TempDir::Exists(dir.File("next")));
+        RestoreDevice(&run.model);
+        AdvanceModel(&run.model, 7000);
+        if (c.lossEnds) {
+            EXPECT_FALSE(run.Has("live"));
+            EXPECT_EQ(1000u, run.SizeOf("live.avi"));
+        } else {
+            EXPECT_EQ(3000u, run.SizeOf("live"));  // a second before the loss, two after it
+        }
+    }
+}
 
-    RestoreDevice(&model);
-    for (SimControl box : boxes) EXPECT_NE("", StatusText(box));
-    Click(SimRecordButton, 7000);  // handled at 6000
-    AdvanceModel(&model, 8000);
-    EXPECT_EQ(2000u, SizeOf("next"));
+// Strict: a start without the device is a start all the same, the file
+// empty until the device is back. Kind: the click, or the start falling due,
+// does nothing.
+TEST(CaptureSimDevice, ARecordingStartsWithoutTheDeviceUnlessKind) {
+    const struct {
+        const char* what;
+        BOOL withoutDevice;
+        int32_t delay;  // the device goes after the click, before the start falls due
+    } cases[] = {
+        {"click without it", TRUE, 0},
+        {"start due without it", TRUE, 2000},
+        {"click without it, kind", FALSE, 0},
+        {"start due without it, kind", FALSE, 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureModelConfig config = c.withoutDevice ? CaptureModelConfig() : KindConfig();
+        config.RecordDelayMs = c.delay;
+        OneRun run(config);
+        run.Name("dark.avi");
+        if (c.delay == 0) LoseDevice(&run.model);
+        run.Click(SimRecordButton, 0);
+        if (c.delay > 0) LoseDevice(&run.model);
+        AdvanceModel(&run.model, 5000);
+        EXPECT_EQ(c.withoutDevice != 0, run.Recording());
+        EXPECT_EQ(c.withoutDevice != 0, run.Has("dark"));
+        if (c.withoutDevice) {
+            EXPECT_EQ(0u, run.SizeOf("dark"));
+        }
+
+        RestoreDevice(&run.model);
+        AdvanceModel(&run.model, 6000);
+        EXPECT_EQ(c.withoutDevice != 0, run.Has("dark"));
+        if (c.withoutDevice) {
+            EXPECT_EQ(1000u, run.SizeOf("dark"));  // from the device's return
+        }
+        EXPECT_EQ(c.withoutDevice ? 1 : 0, run.model.RecordingsStarted);
+    }
 }
 
 TEST_F(CaptureSim, AVanishedLaunchLeavesNoWindowsBehind) {
@@ -290,6 +357,177 @@ TEST_F(CaptureSim, MessageBoxesComeOneAtATime) {
 
     VanishModel(&sim);
     EXPECT_FALSE(ShowModelMessage(&sim, "nobody shows this"));
+}
+
+// Strict: a failure is a stop at once (named, record enabled), its box
+// following after the delay. Kind (-1): the box comes first, and the recording
+// ends only as the box closes.
+TEST(CaptureSimFailure, TheRecordingEndsAtOnceAndTheBoxFollowsUnlessKind) {
+    for (int32_t delay : {0, 2000, -1}) {
+        SCOPED_TRACE(delay);
+        CaptureModelConfig config;
+        config.FailureBoxDelayMs = delay;
+        OneRun run(config);
+        run.Name("fail.avi");
+        run.Click(SimRecordButton, 0);
+        AdvanceModel(&run.model, 1000);
+        ASSERT_TRUE(FailRecording(&run.model, "書き込みエラー"));
+        const bool endsAtOnce = delay >= 0;
+        EXPECT_EQ(!endsAtOnce, run.Recording());
+        EXPECT_EQ(endsAtOnce, run.Has("fail.avi"));
+        EXPECT_EQ(delay <= 0, ModelFrontBox(&run.model) != nullptr);
+        if (delay > 0) {
+            AdvanceModel(&run.model, 1000 + delay - 1);
+            EXPECT_EQ(nullptr, ModelFrontBox(&run.model));
+            AdvanceModel(&run.model, 1000 + delay);
+        }
+        HWND box = ModelFrontBox(&run.model);
+        ASSERT_NE(nullptr, box);
+        EXPECT_STREQ("書き込みエラー", ModelBoxText(&run.model, box));
+        EXPECT_TRUE(CloseModelBox(&run.model, box));
+        EXPECT_FALSE(run.Recording());
+        EXPECT_EQ(1000u, run.SizeOf("fail.avi"));
+    }
+    // A box still waiting does not show once the process has gone.
+    CaptureModelConfig config;
+    config.FailureBoxDelayMs = 2000;
+    OneRun run(config);
+    ASSERT_TRUE(FailRecording(&run.model, "late"));
+    VanishModel(&run.model);
+    ASSERT_TRUE(LaunchModel(&run.model, 100));
+    AdvanceModel(&run.model, 5000);
+    EXPECT_EQ(nullptr, ModelFrontBox(&run.model));
+}
+
+// The record button comes back at once however a recording ends normally;
+// the full name comes after the rename delay, and never when the process
+// goes first.
+TEST(CaptureSimRename, TheFullNameComesAfterTheDelayAndNotAfterAVanish) {
+    enum Ending { StopClick, BySelf, Failure, Loss, VanishBefore };
+    for (Ending how : {StopClick, BySelf, Failure, Loss, VanishBefore}) {
+        SCOPED_TRACE(how);
+        CaptureModelConfig config;
+        config.RenameDelayMs = 1500;
+        config.LossEndsRecording = TRUE;
+        OneRun run(config);
+        run.Name("slow.avi");
+        run.Click(SimRecordButton, 0);
+        AdvanceModel(&run.model, 1000);
+        if (how == StopClick || how == VanishBefore) run.Click(SimStopButton, 1000);
+        if (how == BySelf) StopRecordingBySelf(&run.model);
+        if (how == Failure) FailRecording(&run.model, "エラー");
+        if (how == Loss) LoseDevice(&run.model);
+        EXPECT_FALSE(run.Recording());
+        AdvanceModel(&run.model, 2499);
+        EXPECT_TRUE(run.Has("slow"));
+        EXPECT_FALSE(run.Has("slow.avi"));
+        EXPECT_FALSE(run.model.FileNamed);
+        if (how == VanishBefore) VanishModel(&run.model);
+        AdvanceModel(&run.model, 2500);
+        EXPECT_EQ(how != VanishBefore, run.Has("slow.avi"));
+        EXPECT_EQ(how == VanishBefore, run.Has("slow"));
+        EXPECT_EQ(how != VanishBefore, run.model.FileNamed != 0);
+        RestoreDevice(&run.model);
+    }
+}
+
+// Each box takes its first BoxCloseIgnores SC_CLOSEs as heard and stays.
+TEST(CaptureSimBoxes, ABoxIgnoresItsFirstCloseRequestsWhenSet) {
+    for (int32_t ignores : {0, 1, 2}) {
+        SCOPED_TRACE(ignores);
+        RecorderScenario world;
+        world.Model.Config.BoxCloseIgnores = ignores;
+        ASSERT_TRUE(LaunchModel(&world.Model, 0));
+        for (const char* text : {"一つ目", "二つ目"}) {
+            ASSERT_TRUE(ShowModelMessage(&world.Model, text));
+        }
+        HWND first = world.CaptureApp.FindMessageBox();
+        for (int32_t i = 0; i < ignores; ++i) {
+            EXPECT_TRUE(CloseModelBox(&world.Model, first));
+            EXPECT_EQ(first, ModelFrontBox(&world.Model));
+        }
+        EXPECT_TRUE(CloseModelBox(&world.Model, first));
+        EXPECT_FALSE(ModelIsWindow(&world.Model, first));
+        // The next box counts its own requests.
+        HWND second = ModelFrontBox(&world.Model);
+        ASSERT_NE(nullptr, second);
+        for (int32_t i = 0; i < ignores; ++i) EXPECT_TRUE(CloseModelBox(&world.Model, second));
+        EXPECT_EQ(second, ModelFrontBox(&world.Model));
+        EXPECT_TRUE(CloseModelBox(&world.Model, second));
+        EXPECT_EQ(nullptr, ModelFrontBox(&world.Model));
+    }
+}
+
+// What a second record click, a stop click or a new name does to a start
+// still pending (record delay 3000 ms, the first click at 0 naming a.avi,
+// the second action at 1000 naming b.avi where it names one).
+TEST(CaptureSimPendingStart, LaterClicksAndNamesBeforeTheStartFallsDue) {
+    enum Action { RecordAgain, Stop, Rename };
+    const struct {
+        const char* what;
+        Action action;
+        BOOL retakes, stopCancels, nameAtStart;
+        uint64_t startsAt;  // 0: never
+        const char* file;   // the short name it records into
+    } cases[] = {
+        {"second click retakes the name", RecordAgain, TRUE, TRUE, FALSE, 4000, "b"},
+        {"second click ignored, kind", RecordAgain, FALSE, TRUE, FALSE, 3000, "a"},
+        {"stop cancels, kind", Stop, TRUE, TRUE, FALSE, 0, nullptr},
+        {"stop ignored", Stop, TRUE, FALSE, FALSE, 3000, "a"},
+        {"name read at start", Rename, TRUE, TRUE, TRUE, 3000, "b"},
+        {"name read at the click, kind", Rename, TRUE, TRUE, FALSE, 3000, "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureModelConfig config;
+        config.RecordDelayMs = 3000;
+        config.PendingClickRetakesName = c.retakes;
+        config.StopCancelsPendingStart = c.stopCancels;
+        config.NameReadAtStart = c.nameAtStart;
+        OneRun run(config);
+        run.Name("a.avi");
+        run.Click(SimRecordButton, 0);
+        AdvanceModel(&run.model, 1000);
+        if (c.action != Stop) run.Name("b.avi");
+        if (c.action == RecordAgain) run.Click(SimRecordButton, 1000);
+        if (c.action == Stop) run.Click(SimStopButton, 1000);
+        const uint64_t probe = c.startsAt ? c.startsAt : 10000;
+        AdvanceModel(&run.model, probe - 1);
+        EXPECT_FALSE(run.Recording());
+        EXPECT_FALSE(run.Has("a") || run.Has("b"));
+        AdvanceModel(&run.model, probe);
+        EXPECT_EQ(c.startsAt != 0, run.Recording());
+        EXPECT_EQ(c.file && !strcmp(c.file, "a"), run.Has("a"));
+        EXPECT_EQ(c.file && !strcmp(c.file, "b"), run.Has("b"));
+    }
+}
+
+// Until the controls delay has passed, the main window is there but a
+// search for visible controls finds none of them.
+TEST(CaptureSimControls, ControlsBecomeVisibleAfterTheirDelay) {
+    const struct {
+        uint32_t startDelay, controlsDelay;
+    } cases[] = {{0, 0}, {0, 2000}, {1000, 2000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.startDelay << "+" << c.controlsDelay);
+        RecorderScenario world;
+        world.Model.Config.StartDelayMs = c.startDelay;
+        world.Model.Config.ControlsDelayMs = c.controlsDelay;
+        world.Model.Config.HiddenControls = 1u << SimStopButton;
+        ASSERT_TRUE(LaunchModel(&world.Model, 0));
+        const uint64_t visibleAt = c.startDelay + c.controlsDelay;
+        AdvanceModel(&world.Model, c.startDelay);
+        HWND main = ModelMainWindow(&world.Model);
+        ASSERT_NE(nullptr, main);
+        if (visibleAt > c.startDelay) {
+            AdvanceModel(&world.Model, visibleAt - 1);
+            EXPECT_EQ(nullptr, world.CaptureApp.FindControl(main, "ThunderRT6", 0));
+        }
+        AdvanceModel(&world.Model, visibleAt);
+        EXPECT_EQ(ModelControlHandle(&world.Model, SimFileNameBox),
+                  world.CaptureApp.FindControl(main, "ThunderRT6TextBox", 23));
+        EXPECT_EQ(nullptr, world.CaptureApp.FindControl(main, "ThunderRT6CommandButton", 25));  // hidden still
+    }
 }
 
 // The ids as the recorder knows them, written out independently of the

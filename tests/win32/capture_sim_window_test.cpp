@@ -84,7 +84,6 @@ protected:
     // Starts the build with config; returns its main window, null when the
     // window did not come.
     HWND Start(const Build& build, const CaptureModelConfig& config) {
-        layout_ = build.Layout;
         exe_ = SimExePath(build.Path);
         EXPECT_TRUE(WriteSimConfig(exe_, config));
         if (!clickLog_.empty()) {
@@ -92,8 +91,32 @@ protected:
             EXPECT_TRUE(WritePrivateProfileStringA(SimConfigSection, SimKeyClickLog, clickLog_.c_str(), path.c_str()));
             WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
         }
+        return Launch(build);
+    }
+
+    // The same with only these keys in the start-up file: the rest is the
+    // simulator's own defaults.
+    HWND StartWithKeys(const Build& build, const std::vector<std::pair<const char*, const char*>>& keys) {
+        exe_ = SimExePath(build.Path);
+        RemoveSimConfig(exe_);
+        const std::string path = SimConfigPath(exe_);
+        for (auto& key : keys)
+            EXPECT_TRUE(WritePrivateProfileStringA(SimConfigSection, key.first, key.second, path.c_str()));
+        WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
+        return Launch(build);
+    }
+
+    HWND Launch(const Build& build) {
+        layout_ = build.Layout;
         EXPECT_TRUE(StartSim(exe_, &sim_)) << exe_;
         return WaitSimMainWindow(sim_, StartBound);
+    }
+
+    // Closes the front box by SC_CLOSE as the recorder does; TRUE when it went.
+    bool CloseBoxOnce(HWND box) {
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(box, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 5000, &ignored);
+        return WaitUntil([&] { return !IsWindow(box); }, 1000);
     }
 
     HWND Control(HWND main, SimControl control) {
@@ -379,6 +402,79 @@ TEST_F(CaptureSimWindow, FaultsOnCommandShowInTheControls) {
     DWORD_PTR result = 0;
     EXPECT_FALSE(SendMessageTimeoutA(status, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_NORMAL, 300, &result));
     EXPECT_TRUE(SendMessageTimeoutA(status, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_NORMAL, 10000, &result));
+}
+
+// The strict switches of the start-up file: controls that come late, a loss
+// that empties only some status boxes, a box deaf to its first close.
+TEST_F(CaptureSimWindow, StrictSwitchesComeFromTheStartUpFile) {
+    CaptureModelConfig config;
+    config.ControlsDelayMs = 1500;
+    config.LostStatusBoxes = 1u << 1;
+    config.BoxCloseIgnores = 1;
+    HWND main = Start(Builds[1], config);
+    ASSERT_TRUE(main);
+    HWND record = Control(main, SimRecordButton);
+    EXPECT_FALSE(IsWindowVisible(record)) << "the controls come after their delay";
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(record) != 0; }, EffectBound));
+
+    EXPECT_EQ(1, SimCommand(main, SimCmdLoseDevice));
+    for (int c = SimStatusBox1; c <= SimStatusBox4; ++c)
+        EXPECT_EQ(c == SimStatusBox2, TextOf(Control(main, (SimControl)c)).empty()) << c;
+
+    EXPECT_EQ(1, SimCommand(main, SimCmdShowMessage, "エラー"));
+    HWND box = WaitSimBox(sim_, EffectBound);
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(CloseBoxOnce(box)) << "the first close is ignored";
+    EXPECT_TRUE(CloseBoxOnce(box));
+}
+
+// KindModel=1 turns every switch to the kind way (a click without the device
+// does nothing), and a switch also given overrides it.
+TEST_F(CaptureSimWindow, KindModelKeyIsAppliedFirstAndOtherKeysOverrideIt) {
+    HWND main = StartWithKeys(Builds[1], {{SimKeyKindModel, "1"}, {SimKeyBoxCloseIgnores, "1"}});
+    ASSERT_TRUE(main);
+    HWND record = Control(main, SimRecordButton);
+    HWND camLink = Control(main, SimCamLinkCheckBox);
+    ASSERT_TRUE(SendMessageA(Control(main, SimFileNameBox), WM_SETTEXT, 0, (LPARAM)dir_.File("kind.avi").c_str()));
+    EXPECT_EQ(1, SimCommand(main, SimCmdLoseDevice));
+    Click(record);
+    Click(camLink);  // handled after the record click: by its toggle, that one has been handled too
+    ASSERT_TRUE(WaitUntil([&] { return SendMessageA(camLink, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }, EffectBound));
+    EXPECT_TRUE(IsWindowEnabled(record));
+    EXPECT_EQ(SimNotRecording, SimQuery(main, SimQueryRecordState));
+    EXPECT_FALSE(TempDir::Exists(dir_.File("kind")));
+
+    EXPECT_EQ(1, SimCommand(main, SimCmdShowMessage, "エラー"));
+    HWND box = WaitSimBox(sim_, EffectBound);
+    ASSERT_TRUE(box);
+    EXPECT_FALSE(CloseBoxOnce(box));
+    EXPECT_TRUE(CloseBoxOnce(box));
+}
+
+// Switches flipped by command count from the next thing they govern: the
+// failure ends the recording at once, its box and the file's full name
+// coming later.
+TEST_F(CaptureSimWindow, SwitchesSetAtRunTimeTakeEffect) {
+    HWND main = Start(Builds[1], CaptureModelConfig());
+    ASSERT_TRUE(main);
+    EXPECT_EQ(1, SimCommand(main, SimCmdSetRenameDelay, "1500"));
+    EXPECT_EQ(1, SimCommand(main, SimCmdSetFailureBoxDelay, "1000"));
+    EXPECT_EQ(0, SimCommand(main, SimCmdSetRenameDelay, "soon"));
+    const std::string full = dir_.File("fail.avi");
+    ASSERT_TRUE(SendMessageA(Control(main, SimFileNameBox), WM_SETTEXT, 0, (LPARAM)full.c_str()));
+    HWND record = Control(main, SimRecordButton);
+    Click(record);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(record); }, EffectBound));
+
+    EXPECT_EQ(1, SimCommand(main, SimCmdFail, "書き込みエラー"));
+    EXPECT_TRUE(IsWindowEnabled(record));
+    EXPECT_FALSE(FindSimBox(sim_.ProcessId));
+    EXPECT_TRUE(TempDir::Exists(dir_.File("fail")));
+    EXPECT_EQ(0, SimQuery(main, SimQueryFileNamed));
+    EXPECT_TRUE(WaitSimBox(sim_, EffectBound));
+    EXPECT_TRUE(WaitUntil([&] { return SimQuery(main, SimQueryFileNamed) == 1; }, EffectBound));
+    EXPECT_TRUE(TempDir::Exists(full));
+    EXPECT_FALSE(TempDir::Exists(dir_.File("fail")));
 }
 
 }  // namespace

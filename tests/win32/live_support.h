@@ -47,9 +47,19 @@ inline bool RegisterAppPath(const std::string& exe) {
 }
 inline void RemoveAppPath() { RegDeleteKeyA(HKEY_LOCAL_MACHINE, AppPathsKey); }
 
+// TARVOLIN_SIM_MODEL=kind runs every simulator these tests start as the kind
+// model (KindModel=1), to tell a fault of the recorder from a fault of the
+// strict model; anything else leaves the model's strict defaults.
+inline bool UseKindSimModel() {
+    char value[16] = "";
+    DWORD n = GetEnvironmentVariableA("TARVOLIN_SIM_MODEL", value, sizeof value);
+    return n > 0 && n < sizeof value && strcmp(value, "kind") == 0;
+}
+
 // The simulator's start-up file; keys from sim_protocol.h with decimal values.
 inline void WriteSimConfig(const std::string& path, const std::vector<std::pair<const char*, int>>& keys) {
     std::string text = std::string("[") + SimConfigSection + "]\r\n";
+    if (UseKindSimModel()) text += std::string(SimKeyKindModel) + "=1\r\n";
     for (auto& key : keys) text += std::string(key.first) + "=" + std::to_string(key.second) + "\r\n";
     TempDir::WriteAll(path, text);
 }

@@ -77,6 +77,16 @@ BOOL WriteSimConfig(const std::string& exe, const CaptureModelConfig& config) {
     ok = WriteKey(path, SimKeyRecordDelayMs, config.RecordDelayMs) && ok;
     ok = WriteKey(path, SimKeyFileNameRefusals, config.FileNameRefusals) && ok;
     ok = WriteKey(path, SimKeyLayout, config.Layout) && ok;
+    ok = WriteKey(path, SimKeyControlsDelayMs, (long)config.ControlsDelayMs) && ok;
+    ok = WriteKey(path, SimKeyRecordsWithoutDevice, config.RecordsWithoutDevice ? 1 : 0) && ok;
+    ok = WriteKey(path, SimKeyFailureBoxDelayMs, config.FailureBoxDelayMs) && ok;
+    ok = WriteKey(path, SimKeyRenameDelayMs, (long)config.RenameDelayMs) && ok;
+    ok = WriteKey(path, SimKeyBoxCloseIgnores, config.BoxCloseIgnores) && ok;
+    ok = WriteKey(path, SimKeyLossEndsRecording, config.LossEndsRecording ? 1 : 0) && ok;
+    ok = WriteKey(path, SimKeyLostStatusBoxes, (long)config.LostStatusBoxes) && ok;
+    ok = WriteKey(path, SimKeyPendingClickRetakesName, config.PendingClickRetakesName ? 1 : 0) && ok;
+    ok = WriteKey(path, SimKeyStopCancelsPendingStart, config.StopCancelsPendingStart ? 1 : 0) && ok;
+    ok = WriteKey(path, SimKeyNameReadAtStart, config.NameReadAtStart ? 1 : 0) && ok;
     // The profile calls may cache; the simulator must see the file as written.
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
     return ok;
