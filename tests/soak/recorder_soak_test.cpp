@@ -494,8 +494,14 @@ void RecorderSoak::Inject(const Fault& f, const Occurrence& o) {
                                       : f.Kind == VanishInPress ? 3000
                                       : f.Kind == StartAfterConfirm ? 12000
                                                                     : -1;
-        later(f.Kind == NoStartForAWhile ? o.Due + 20 * Second : o.End + 5 * Second,
-              [model] { model->Config.RecordDelayMs = 0; });
+        // The first press taken late: a CaptureApp that starts over at every
+        // press while a start is pending would never start with a delay this
+        // long (a case of its own in the recorder's tests).
+        if (f.Kind == StartAfterConfirm) model->Config.PendingClickRetakesName = FALSE;
+        later(f.Kind == NoStartForAWhile ? o.Due + 20 * Second : o.End + 5 * Second, [model] {
+            model->Config.RecordDelayMs = 0;
+            model->Config.PendingClickRetakesName = TRUE;
+        });
         break;
     case AbortMid: AbortRequested = 1; break;
     default: break;

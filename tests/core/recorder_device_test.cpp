@@ -1,0 +1,158 @@
+// The DV device away: a CaptureApp may take a record press with no device and
+// record nothing into a new file, so the recorder presses nothing while the
+// status boxes are empty. It waits, shows the device as missing, and resumes
+// into one new file when the device is back; the loss and the resumption are
+// logged once each, and no file without data is left or named.
+#include <string>
+#include <vector>
+
+#include "tests/core/recorder_test_fixture.h"
+
+namespace {
+
+struct LossCase {
+    const char* Name;
+    uint32_t AwaySeconds;  // 0: not back before the end
+    BOOL RecordsWithoutDevice;
+};
+
+class RecorderDeviceAway : public RecorderTest, public ::testing::WithParamInterface<LossCase> {};
+
+TEST_P(RecorderDeviceAway, OneRestartIntoOneFileWhenItIsBack) {
+    const LossCase& c = GetParam();
+    world.Model.Config.RecordsWithoutDevice = c.RecordsWithoutDevice;
+    BeginCapture(10);  // 11:49 to 11:59
+    world.RunTicks(20);
+    LoseDevice(&world.Model);
+    const uint64_t lost = Ticks(world.Clock.Now());
+    world.RunTicks(1);
+    ASSERT_EQ(Resuming, CurrentRecorderState.load());
+    if (c.AwaySeconds) {
+        FILETIME back = TicksFileTime(lost + (uint64_t)c.AwaySeconds * TicksPerSecond);
+        ASSERT_TRUE(world.RunUntilTime(back, 2 * c.AwaySeconds + 10));
+        EXPECT_EQ(Resuming, CurrentRecorderState.load());
+        EXPECT_EQ(0u, world.Ui.LastTitle().find(Title("DV機器未接続 / 残り ")));
+        RestoreDevice(&world.Model);
+    }
+    ASSERT_TRUE(world.RunUntil([&] { return Result() == Interrupted; }, 2000)) << world.Ui.Describe();
+    world.RunTicks(2);
+
+    const int restarts = c.AwaySeconds ? 1 : 0;
+    EXPECT_EQ(1 + restarts, world.CaptureApp.Clicks[SimRecordButton]);
+    EXPECT_EQ(1 + restarts, world.CaptureApp.Clicks[SimStopButton]);  // at the loss, and at the end after a restart
+    std::vector<std::string> names = world.Dir.Names();
+    std::vector<std::string> expectedNames = {"Tarvolin.log", "news_000.avi"};
+    if (restarts) expectedNames.push_back("news_001.avi");
+    EXPECT_EQ(expectedNames, names);
+
+    std::vector<std::string> texts = world.LogTexts();
+    std::vector<std::string> expected = {"V-Osprin.exe起動", Path("news_000.avi") + " 録画開始",
+                                         "DV機器が切断されました"};
+    if (restarts) {
+        ASSERT_EQ(6u, texts.size());
+        char gap[32];
+        snprintf(gap, sizeof gap, " 録画中断 %u.", c.AwaySeconds);
+        EXPECT_EQ(0u, texts[3].find(Path("news_000.avi") + gap)) << texts[3];  // the gap, to a tick after the return
+        expected.push_back(texts[3]);
+        expected.push_back(Path("news_001.avi") + " 録画再開");
+        expected.push_back(Path("news_001.avi") + " 録画終了");
+    } else {
+        expected.push_back(Path("news_000.avi") + " 録画終了");
+    }
+    EXPECT_EQ(expected, texts);
+    ExpectLogTellsTheTruth();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecorderDeviceAway,
+    ::testing::Values(LossCase{"ThirtySeconds", 30, TRUE}, LossCase{"FiveMinutes", 300, TRUE},
+                      LossCase{"NotBackBeforeTheEnd", 0, TRUE}, LossCase{"ThirtySecondsPressRefused", 30, FALSE},
+                      LossCase{"NotBackPressRefused", 0, FALSE}),
+    [](const ::testing::TestParamInfo<LossCase>& info) { return std::string(info.param.Name); });
+
+// No device at the due: nothing is pressed until it comes; the absence is
+// logged once, and a reservation whose device never came is missed for that.
+class RecorderNoDeviceAtDue : public RecorderTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RecorderNoDeviceAtDue, StartWaitsForTheDevice) {
+    const bool comes = GetParam();
+    ASSERT_EQ(0, Add("news.avi", At(11, 50, 30), 0, 1, Once));
+    world.RunTicks(1);  // launched
+    LoseDevice(&world.Model);
+    ASSERT_TRUE(world.RunUntilTime(At(11, 50, 50), 200));
+    EXPECT_EQ(Starting, CurrentRecorderState.load());
+    EXPECT_EQ(0, world.CaptureApp.Clicks[SimRecordButton]);
+    EXPECT_EQ(0u, world.Ui.LastTitle().find(Title("DV機器未接続 / 残り 0時間 0分 ")));
+    if (comes) RestoreDevice(&world.Model);
+    ASSERT_TRUE(world.RunUntilTime(At(11, 51, 40), 300));
+    std::vector<std::string> texts = world.LogTexts();
+    EXPECT_EQ(1, Count(texts, "DV機器が切断されました"));
+    if (comes) {
+        EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);
+        EXPECT_EQ(Path("news_000.avi") + " 録画終了", Last(texts));
+        EXPECT_EQ(Path("news_000.avi") + " 録画開始", Last(texts, 1));
+        EXPECT_EQ(Finished, Result());
+    } else {
+        EXPECT_EQ(0, world.CaptureApp.Clicks[SimRecordButton]);
+        EXPECT_EQ(Path("news.avi") + " 録画未遂 2024-05-01 11:50 DV機器が接続されていませんでした", Last(texts));
+        EXPECT_EQ(Missed, Result());
+        EXPECT_EQ((std::vector<std::string>{"Tarvolin.log"}), world.Dir.Names());
+    }
+    ExpectLogTellsTheTruth();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderNoDeviceAtDue, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "DeviceComes" : "NeverComes");
+                         });
+
+// The device goes between the look at the status boxes and the press, and
+// CaptureApp takes the press anyway: the start did not take. It is stopped,
+// its empty file removed, and nothing of it logged; the start is made into
+// a file of its own once the device is back.
+class RecorderPressWithoutDevice : public RecorderTest {
+protected:
+    RecorderPressWithoutDevice() {
+        Current = this;
+        real = world.Ports.CaptureApp;
+        // The first record press takes the device with it, before CaptureApp
+        // has handled the click.
+        world.Ports.CaptureApp.ClickControl = [](void* context, HWND parent, const char* className,
+                                                 const char* windowText, int id, int x, int y) {
+            BOOL clicked = Current->real.ClickControl(context, parent, className, windowText, id, x, y);
+            if (id == ModelControlId(&Current->world.Model, SimRecordButton) && !Current->pressed) {
+                Current->pressed = true;
+                LoseDevice(&Current->world.Model);
+            }
+            return clicked;
+        };
+    }
+    ~RecorderPressWithoutDevice() override { Current = nullptr; }
+
+    static RecorderPressWithoutDevice* Current;
+    CaptureAppPort real;
+    bool pressed = false;
+};
+
+RecorderPressWithoutDevice* RecorderPressWithoutDevice::Current = nullptr;
+
+TEST_F(RecorderPressWithoutDevice, PressTakenWithNoDeviceIsUndone) {
+    world.Model.Config.RecordsWithoutDevice = TRUE;
+    ASSERT_EQ(0, Add("news.avi", At(11, 50, 5), 0, 1, Once));
+    ASSERT_TRUE(world.RunUntilTime(At(11, 50, 15), 200));
+    EXPECT_EQ(Starting, CurrentRecorderState.load());
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);
+    EXPECT_EQ(1, world.Model.RecordingsStarted);  // taken, with nothing to record
+    EXPECT_EQ(SimNotRecording, world.Model.RecordState);
+    EXPECT_EQ((std::vector<std::string>{"Tarvolin.log"}), world.Dir.Names());
+    EXPECT_EQ((std::vector<std::string>{"V-Osprin.exe起動", "DV機器が切断されました"}), world.LogTexts());
+    RestoreDevice(&world.Model);
+    ASSERT_TRUE(RunThroughReport(300));
+    EXPECT_EQ((std::vector<std::string>{"V-Osprin.exe起動", "DV機器が切断されました", Path("news_000.avi") + " 録画開始",
+                                        Path("news_000.avi") + " 録画終了"}),
+              world.LogTexts());
+    EXPECT_EQ(Finished, Result());
+    ExpectLogTellsTheTruth();
+}
+
+}  // namespace
