@@ -274,8 +274,12 @@ void CheckMessageBox(const RecorderPorts* ports, const TickTime* tick) {
         }
     }
 
+    // A box that outlasted a whole round of attempts gets one request a
+    // tick from then on, so that it cannot hold every tick (and the presses
+    // at the due and the end) for seconds.
+    const int attempts = box == UnclosedBox ? 1 : CloseAttempts;
     UnclosedBox = nullptr;
-    for (int attempt = 0; attempt < CloseAttempts; ++attempt) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         if (!app->CloseMessageBox(app->Context, box) && app->IsWindow(app->Context, box) &&
             SilentAfterAll(ports, tick, box))
             break;

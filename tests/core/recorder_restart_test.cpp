@@ -135,3 +135,58 @@ TEST_F(RecorderRestart, SizeWatchFollowsTheNewFileAfterEveryKindOfRestart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A box that does not close at the first request, or not at all: its text is
+// taken once, it interrupts once, and it is closed again on the ticks after
+// without being logged again.
+struct DeafBoxCase {
+    const char* Name;
+    int32_t Ignores;  // SC_CLOSEs the box answers but stays for
+    bool Capturing;   // shown during a capture, else before the due
+};
+
+class RecorderDeafBox : public RecorderTest, public ::testing::WithParamInterface<DeafBoxCase> {};
+
+TEST_P(RecorderDeafBox, TakenOnceClosedAsSoonAsItWill) {
+    const DeafBoxCase& c = GetParam();
+    world.Model.Config.BoxCloseIgnores = c.Ignores;
+    if (c.Capturing) {
+        BeginCapture(3);
+        world.RunTicks(4);
+    } else {
+        ASSERT_EQ(0, Add("news.avi", At(11, 54), 0, 1, Once));
+        world.RunTicks(1);
+    }
+    ShowModelMessage(&world.Model, "ドロップフレーム");
+    world.RunTicks(40);
+    const bool closes = c.Ignores < 100;
+    EXPECT_EQ(closes ? nullptr : ModelFrontBox(&world.Model), ModelFrontBox(&world.Model));
+    if (closes) EXPECT_EQ(c.Ignores + 1, world.CaptureApp.CloseRequests);
+    std::vector<std::string> texts = world.LogTexts();
+    if (c.Capturing) {
+        EXPECT_EQ(Capturing, CurrentRecorderState.load());
+        ASSERT_EQ(4u, texts.size());
+        EXPECT_EQ(0u, texts[2].find(Path("news_000.avi") + " 録画中断 "));  // after a round of close attempts
+        EXPECT_NE(std::string::npos, texts[2].find("秒間 / ドロップフレーム"));
+        EXPECT_EQ(Path("news_001.avi") + " 録画再開", Last(texts));
+        EXPECT_EQ(2, world.CaptureApp.Clicks[SimRecordButton]);
+    } else {
+        EXPECT_EQ(1, Count(texts, "メッセージ / ドロップフレーム"));
+        EXPECT_EQ(Idle, CurrentRecorderState.load());
+    }
+    world.Model.Config.BoxCloseIgnores = 0;
+    world.RunTicks(2);
+    EXPECT_EQ(nullptr, ModelFrontBox(&world.Model));
+    EXPECT_EQ(texts, world.LogTexts());  // closing at last adds nothing
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderDeafBox,
+                         ::testing::Values(DeafBoxCase{"FirstRequestWhileIdle", 1, false},
+                                           DeafBoxCase{"FirstRequestWhileCapturing", 1, true},
+                                           DeafBoxCase{"NeverWhileIdle", 1000000, false},
+                                           DeafBoxCase{"NeverWhileCapturing", 1000000, true}),
+                         [](const ::testing::TestParamInfo<DeafBoxCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
