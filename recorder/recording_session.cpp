@@ -48,6 +48,8 @@ const uint64_t StopWaitLimit = 30 * TicksPerSecond;
 // stuck box cannot hold the thread (and the schedule) for ever.
 const int CloseAttempts = 100;
 const DWORD SizeSampleMilliseconds = 5000;
+// How long after giving up a press is still watched for a late take.
+const uint64_t LatePressWatch = 60 * TicksPerSecond;
 const int ControlTextSize = 1024;
 
 const char RecordingEndedWord[] = "録画終了";
@@ -77,6 +79,10 @@ int32_t DeviceAbsenceLogged;
 // "停止ボタンを押せません" was logged for a stop still owed: the retries on
 // the ticks after it are not logged again.
 int32_t StopClickFailureLogged;
+// A press of ours was still unconfirmed when its recording was given up or
+// wound up: CaptureApp may take it yet. Until this tick time the watch stops
+// any recording it begins (0: none).
+uint64_t LatePressWatchUntil;
 // The box whose text was taken but which would not close: it is closed on
 // the next tick without being read, collected or acted on again.
 HWND UnclosedBox;
@@ -376,18 +382,21 @@ int FileIsEmpty(const char* path) {
 // the empty file it began (under either name, as CaptureApp may be naming it
 // as we look) removed, so that nothing on disk or in the log claims a
 // recording that got no data. A file that got data is left alone.
-void UndoEmptyStart(const RecorderPorts* ports, const TickTime* tick) {
-    if (StopRecordingFirst(ports, tick) != StoppedNow) return;
+enum UndoOutcome { NotStopped, Removed, KeptWithData };
+
+UndoOutcome UndoEmptyStart(const RecorderPorts* ports, const TickTime* tick) {
+    if (StopRecordingFirst(ports, tick) != StoppedNow) return NotStopped;
     PressUnconfirmed = 0;
     char shortName[OutputNameSize];
     ShortFileName(PendingFileName, shortName, sizeof shortName);
     for (int poll = 0; poll < 10; ++poll) {
         if (FileIsEmpty(PendingFileName)) DeleteFileA(PendingFileName);
         if (strcmp(shortName, PendingFileName) != 0 && FileIsEmpty(shortName)) DeleteFileA(shortName);
-        if (!NameExists(shortName) && !NameExists(PendingFileName)) return;
-        if (!FileIsEmpty(shortName) && !FileIsEmpty(PendingFileName)) return;  // it has data after all
+        if (!NameExists(shortName) && !NameExists(PendingFileName)) return Removed;
+        if (!FileIsEmpty(shortName) && !FileIsEmpty(PendingFileName)) return KeptWithData;
         ports->Clock.Sleep(ports->Clock.Context, PollMilliseconds);
     }
+    return KeptWithData;
 }
 
 void OpenSizeWatch(const RecorderPorts* ports) {
@@ -403,6 +412,30 @@ void OpenSizeWatch(const RecorderPorts* ports) {
     SizeWatch.LastSample = ports->Clock.GetTickCount(ports->Clock.Context);
     uint64_t size = 0;
     SizeWatch.LastSize = ReadFileSize(file, &size) ? size : 0;
+}
+
+// The recording is given up or wound up with a press not yet taken: the
+// watch stops a start that CaptureApp makes of it all the same.
+void GiveUpPress(const TickTime* tick) {
+    if (!PressUnconfirmed) return;
+    PressUnconfirmed = 0;
+    LatePressWatchUntil = tick->Now + LatePressWatch;
+}
+
+// Between recordings: a late-taken press of ours records into a file nobody
+// asked for. It is stopped, and its file removed while it is still empty; one
+// that got data is kept, and the log says where it came from.
+void StopLatePress(const RecorderPorts* ports, const TickTime* tick) {
+    const int32_t state = CurrentRecorderState;
+    if (!LatePressWatchUntil || (state != Idle && state != Completed)) return;
+    if (tick->Now > LatePressWatchUntil || !CaptureAppWindow) {
+        LatePressWatchUntil = 0;
+        return;
+    }
+    if (NoAnswerSince || !RecordButtonDisabled(ports)) return;
+    LatePressWatchUntil = 0;
+    if (UndoEmptyStart(ports, tick) == KeptWithData)
+        LogFormatted(&tick->Local, nullptr, "%s %s", PendingFileName, RecordingAbortedWord);
 }
 
 void CaptureChecks(const RecorderPorts* ports, const TickTime* tick) {
@@ -495,6 +528,7 @@ void ForgetCaptureAppState(void) {
     StopOwed = 0;
     StopWaitSince = 0;
     PressUnconfirmed = 0;
+    LatePressWatchUntil = 0;
 }
 
 void ResetSession(void) {
@@ -520,6 +554,7 @@ void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick) {
     CheckWindowGone(ports, tick);
     if (CurrentRecorderState == Reporting) Report(tick);
     if (CaptureAppWindow && !NoAnswerSince && CurrentRecorderState == Capturing) CaptureChecks(ports, tick);
+    StopLatePress(ports, tick);
 }
 
 void UncheckCamLinkStep(const RecorderPorts* ports, const TickTime* tick) {
@@ -556,6 +591,7 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
             CurrentRecorderState = AbortRequested ? Ending : Idle;
         else
             CurrentRecorderState = Ending;
+        if (CurrentRecorderState == Idle) GiveUpPress(tick);
         return;
     }
 
@@ -686,6 +722,8 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     const UiPort* ui = &ports->Ui;
     CloseSizeWatch();
     StopWaitSince = 0;
+    // A start CaptureApp has not yet taken is watched for.
+    if (PressUnconfirmed && !RecordButtonDisabled(ports)) GiveUpPress(tick);
     PressUnconfirmed = 0;
     StopRefusalLogged = 0;
     FileNameRefusalLogged = 0;

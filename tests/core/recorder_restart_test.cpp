@@ -190,3 +190,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderDeafBox,
                          [](const ::testing::TestParamInfo<DeafBoxCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
+
+namespace {
+
+// A start slower than the confirmation wait, in a CaptureApp that starts over
+// at every press while a start is pending: no press is taken in time. Nothing
+// is claimed, the reservation is missed for it, and the start CaptureApp
+// makes of the last press after the end is stopped, not left running.
+TEST_F(RecorderRestart, StartSlowerThanTheWaitThatEveryPressStartsOver) {
+    world.Model.Config.RecordDelayMs = 12000;
+    world.Model.Config.PendingClickRetakesName = TRUE;
+    ASSERT_EQ(0, Add("news.avi", At(11, 50, 10), 0, 1, Once));
+    ASSERT_TRUE(world.RunUntilTime(At(11, 51, 10), 400));
+    EXPECT_EQ(0, world.Model.RecordingsStarted);
+    EXPECT_GE(world.CaptureApp.Clicks[SimRecordButton], 5);
+    ASSERT_TRUE(world.RunUntilTime(At(11, 51, 40), 400));
+    EXPECT_EQ(Missed, Result());
+    EXPECT_EQ(1, world.Model.RecordingsStarted);  // the last press, 12 s on
+    EXPECT_EQ(SimNotRecording, world.Model.RecordState) << "CaptureApp was left recording";
+    std::vector<std::string> texts = world.LogTexts();
+    EXPECT_EQ(1, Count(texts, Path("news.avi") + " 録画未遂 2024-05-01 11:50 V-Osprin.exeが録画を開始しませんでした"));
+    for (const std::string& text : texts) EXPECT_EQ(std::string::npos, text.find("録画開始")) << text;
+    ExpectLogTellsTheTruth();
+}
+
+}  // namespace
