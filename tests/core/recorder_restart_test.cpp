@@ -162,8 +162,12 @@ TEST_P(RecorderDeafBox, TakenOnceClosedAsSoonAsItWill) {
     ShowModelMessage(&world.Model, "ドロップフレーム");
     world.RunTicks(40);
     const bool closes = c.Ignores < 100;
-    EXPECT_EQ(closes ? nullptr : ModelFrontBox(&world.Model), ModelFrontBox(&world.Model));
-    if (closes) EXPECT_EQ(c.Ignores + 1, world.CaptureApp.CloseRequests);
+    if (closes) {
+        EXPECT_EQ(nullptr, ModelFrontBox(&world.Model));
+        EXPECT_EQ(c.Ignores + 1, world.CaptureApp.CloseRequests);
+    } else {
+        EXPECT_NE(nullptr, ModelFrontBox(&world.Model));
+    }
     std::vector<std::string> texts = world.LogTexts();
     if (c.Capturing) {
         EXPECT_EQ(Capturing, CurrentRecorderState.load());
