@@ -274,6 +274,8 @@ std::vector<std::string> ExpectedLog(const std::vector<Planned>& plan) {
             add("V-Osprin.exe起動");
         }
         if (r.Injected == NamesRefusedLong) add("ファイル名を入力できません");
+        // Nothing is pressed until the device is back; its absence is logged once.
+        if (r.Injected == DeviceLostAtDue) add("DV機器が切断されました");
         add(f0 + " 録画開始");
         switch (r.Injected) {
         case BoxMid: case FailMid: add(f0 + " 録画中断 #秒間 / " + r.Text); break;
