@@ -6,7 +6,10 @@
 # calls of one idle tick); and real recordings against the capture simulator,
 # timed from each reservation's due time to the record click and from its end
 # to the stop click. In all but the recordings every reservation lies years
-# ahead: nothing records and CaptureApp is never started.
+# ahead: nothing records and CaptureApp is never started. The recordings come
+# in back-to-back rows, each due at the end of the one before it; a record
+# click due at the moment of the stop before it, and that stop click, are
+# figures of their own.
 #
 #   bench/program_bench.sh [BUILD_DIR] [SECTION...]   (default build/win32, built already)
 #
@@ -14,7 +17,8 @@
 # (with its baseline and the memory), clicks (the recordings; about 8 minutes a run).
 # Runs (environment): STARTUP_RUNS=5 IDLE_RUNS=3 IDLE_SECONDS=120 IDLE_SETTLE=5
 # BASELINE_RUNS=3 BASELINE_SECONDS=60 PART_RUNS=3 PART_CALLS=1000 LIST_RUNS=3 EDIT_RUNS=3 EDIT_COUNT=10
-# CLICK_RUNS=1 CLICK_RECORDINGS=20 CLICK_PROGRAMS=4 CLICK_STAGGER=20 CLICK_LEAD_IN=40.
+# CLICK_RUNS=1 CLICK_RECORDINGS=20 CLICK_PROGRAMS=4 CLICK_STAGGER=35 CLICK_LEAD_IN=40
+# CLICK_BACK_TO_BACK=2 (recordings in each back-to-back row; 1: none back to back).
 # Figures are medians with the worst and the best run; every run's raw line goes
 # to BUILD_DIR/bench-program/raw.log (each invocation starts it afresh). Wine
 # runs in a prefix of its own (BUILD_DIR/bench-wineprefix) with one persistent
@@ -34,7 +38,8 @@ want() { case " $sections " in *" $1 "*) return 0;; esac; return 1; }
 : "${STARTUP_RUNS:=5}" "${IDLE_RUNS:=3}" "${IDLE_SECONDS:=120}" "${IDLE_SETTLE:=5}"
 : "${BASELINE_RUNS:=3}" "${BASELINE_SECONDS:=60}" "${PART_RUNS:=3}" "${PART_CALLS:=1000}" "${LIST_RUNS:=3}"
 : "${EDIT_RUNS:=3}" "${EDIT_COUNT:=10}"
-: "${CLICK_RUNS:=1}" "${CLICK_RECORDINGS:=20}" "${CLICK_PROGRAMS:=4}" "${CLICK_STAGGER:=20}" "${CLICK_LEAD_IN:=40}"
+: "${CLICK_RUNS:=1}" "${CLICK_RECORDINGS:=20}" "${CLICK_PROGRAMS:=4}" "${CLICK_STAGGER:=35}" "${CLICK_LEAD_IN:=40}"
+: "${CLICK_BACK_TO_BACK:=2}"
 
 exe=$build/Tarvolin.exe
 probe=$build/bench/program/tarvolin-probe.exe
@@ -315,30 +320,57 @@ fi
 
 # --- Real recordings: due to record click, end to stop click --------------
 # One-minute reservations (the shortest there is) with no lead, so that the
-# due time is the reservation's Start. A program records one at a time, so
-# the recordings are dealt to CLICK_PROGRAMS programs side by side, each in
-# its own folder with its own simulator, and due CLICK_STAGGER seconds apart
-# over all of them: each program has a recording due every
-# CLICK_PROGRAMS x CLICK_STAGGER seconds, and no two clicks are due at the
-# same moment. The click times are the simulator's, as it received them.
+# due time is the reservation's Start. They come in rows of
+# CLICK_BACK_TO_BACK, each due at the end of the one before it (its Start is
+# the previous Start plus the length), as a user's evening of programmes
+# does: there the stop of one and the record of the next are due at the same
+# moment, and the record click after a stop is a figure of its own, as is
+# the stop click before it. A program records one at a time, so the rows are
+# dealt to CLICK_PROGRAMS programs side by side, each in its own folder with
+# its own simulator, and due CLICK_STAGGER seconds apart over all of them:
+# each program has a row due every CLICK_PROGRAMS x CLICK_STAGGER seconds.
+# By default no two programs' clicks are due within 10 s of each other (the
+# probe prints the closest). The click times are the simulator's, as it
+# received them.
 if want clicks; then
+    rows=$(( (CLICK_RECORDINGS + CLICK_BACK_TO_BACK - 1) / CLICK_BACK_TO_BACK ))
+    apart=""
     for run in $(seq 1 "$CLICK_RUNS"); do
-        bound=$((CLICK_LEAD_IN + CLICK_RECORDINGS * CLICK_STAGGER + 60 + 300))
+        bound=$((CLICK_LEAD_IN + rows * CLICK_STAGGER + CLICK_BACK_TO_BACK * 60 + 300))
         PROBE_TIMEOUT=$bound run_probe clicks "$(winpath "$exe")" "$(winpath "$simulator")" "$(winpath "$work/clicks-$run")" \
-            "$CLICK_RECORDINGS" "$CLICK_PROGRAMS" "$CLICK_STAGGER" "$CLICK_LEAD_IN" >"$work/clicks-$run.out" ||
+            "$CLICK_RECORDINGS" "$CLICK_PROGRAMS" "$CLICK_STAGGER" "$CLICK_LEAD_IN" "$CLICK_BACK_TO_BACK" \
+            >"$work/clicks-$run.out" ||
             echo "  clicks run $run: not every recording went as it should (see $log)"
         tr -d '\r' <"$work/clicks-$run.out" | grep '^recording=' | sed "s/^/run=$run /" >>"$work/clicks"
+        [ -n "$apart" ] || apart=$(field "$(tr -d '\r' <"$work/clicks-$run.out" | grep '^clicks ')" closest_apart_s)
     done
-    echo "Real recordings: $CLICK_RECORDINGS one-minute recordings a run by $CLICK_PROGRAMS programs side by side, due"
-    echo "${CLICK_STAGGER} s apart, each program with its own simulator ($CLICK_RUNS runs); click times as the simulator got them"
+    # KEY of the recordings whose field WHERE is 0 or 1.
+    clicks_where() {
+        while read -r l; do [ "$(field "$l" "$2")" = "$3" ] && field "$l" "$1"; done <"$work/clicks"
+    }
+    echo "Real recordings: $CLICK_RECORDINGS one-minute recordings a run by $CLICK_PROGRAMS programs side by side, in rows of"
+    echo "$CLICK_BACK_TO_BACK back to back (each due at the end of the one before), rows due ${CLICK_STAGGER} s apart, each program"
+    echo "with its own simulator ($CLICK_RUNS runs); click times as the simulator got them"
+    case $apart in
+        "" | -1) ;;
+        *) echo "(clicks of different programs due at least $apart s apart)";;
+    esac
     if [ -s "$work/clicks" ]; then
         printf '  %-36s %s\n' "due (Start) to record click" \
-            "$(while read -r l; do field "$l" record_click_ms; done <"$work/clicks" | summary ms 0 recordings)"
+            "$(clicks_where record_click_ms back_to_back 0 | summary ms 0 recordings)"
+        printf '  %-36s %s\n' "record click, back to back" \
+            "$(clicks_where record_click_ms back_to_back 1 | summary ms 0 recordings)"
         printf '  %-36s %s\n' "end (Start + length) to stop click" \
-            "$(while read -r l; do field "$l" stop_click_ms; done <"$work/clicks" | summary ms 0 recordings)"
+            "$(clicks_where stop_click_ms before_back_to_back 0 | summary ms 0 recordings)"
+        printf '  %-36s %s\n' "stop click, next back to back" \
+            "$(clicks_where stop_click_ms before_back_to_back 1 | summary ms 0 recordings)"
         printf '  %-36s %s\n' "recordings not finished" "$(grep -vc 'result=finished' "$work/clicks")"
         printf '  %-36s %s\n' "with more than one record click" \
             "$(while read -r l; do field "$l" record_clicks; done <"$work/clicks" | awk '$1 > 1' | wc -l)"
+        # Back to back, a stop click taken for the next recording's would
+        # show here as two on one and none on the other.
+        printf '  %-36s %s\n' "with other than one stop click" \
+            "$(while read -r l; do field "$l" stop_clicks; done <"$work/clicks" | awk '$1 != 1' | wc -l)"
         # A click before its time would be a fault, not a good figure.
         printf '  %-36s %s\n' "with a click before its time" \
             "$(while read -r l; do echo "$(field "$l" record_click_ms) $(field "$l" stop_click_ms)"; done <"$work/clicks" |

@@ -23,13 +23,14 @@
 //                                         of Add, Change, Delete (each with its save) and a
 //                                         header click's sort, as the editor's buttons and the
 //                                         header are pressed; then ends it from the menu
-//   tarvolin-probe clicks EXE SIMULATOR FOLDER RECORDINGS PROGRAMS STAGGER LEAD_IN
-//                                         RECORDINGS one-minute recordings due STAGGER s apart
-//                                         from LEAD_IN s on, dealt to PROGRAMS copies of EXE in
-//                                         folders under FOLDER, each with its own SIMULATOR;
-//                                         per recording, due to record click and end to stop
-//                                         click as the simulator received them
-//                                         (recording_clicks.cpp)
+//   tarvolin-probe clicks EXE SIMULATOR FOLDER RECORDINGS PROGRAMS STAGGER LEAD_IN BACK_TO_BACK
+//                                         RECORDINGS one-minute recordings in rows of
+//                                         BACK_TO_BACK, each due at the end of the one before it,
+//                                         the rows due STAGGER s apart from LEAD_IN s on, dealt
+//                                         to PROGRAMS copies of EXE in folders under FOLDER, each
+//                                         with its own SIMULATOR; per recording, due to record
+//                                         click and end to stop click as the simulator received
+//                                         them (recording_clicks.cpp)
 //   tarvolin-probe hold SECONDS           stays, idle, for SECONDS
 #include <windows.h>
 #include <commctrl.h>
@@ -551,12 +552,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!strcmp(what, "edits") && argc == 5) return Edits(argv[2], argv[3], strtol(argv[4], nullptr, 10));
-    if (!strcmp(what, "clicks") && argc == 9)
-        return RecordingClicks(argv[2], argv[3], argv[4], atoi(argv[5]), atoi(argv[6]), atoi(argv[7]), atoi(argv[8]));
+    if (!strcmp(what, "clicks") && argc == 10)
+        return RecordingClicks(argv[2], argv[3], argv[4], atoi(argv[5]), atoi(argv[6]), atoi(argv[7]), atoi(argv[8]),
+                               atoi(argv[9]));
     if (!strcmp(what, "listview") && argc == 5) return ListViewInsert(argv[2], strtol(argv[3], nullptr, 10), argv[4]);
     fprintf(stderr, "usage: tarvolin-probe list PATH COUNT | tray EXE LIST [exit] | spawn EXE [ARGS...] |"
                     " stats PID | exit PID | listview EXE COUNT MODE |"
                     " tick EXE PART COUNT [LINUX_PID...] | edits EXE LIST COUNT |"
-                    " clicks EXE SIMULATOR FOLDER RECORDINGS PROGRAMS STAGGER LEAD_IN | hold SECONDS\n");
+                    " clicks EXE SIMULATOR FOLDER RECORDINGS PROGRAMS STAGGER LEAD_IN BACK_TO_BACK |"
+                    " hold SECONDS\n");
     return 2;
 }

@@ -1,8 +1,10 @@
 // The delays from a reservation's due time to the record click, and from its
 // end to the stop click, over real recordings. Each program records in its
 // own folder, with its own simulator whose click log says when each click
-// arrived; the programs' due times interleave, so that no two clicks are due
-// at the same moment.
+// arrived; the programs' due times interleave, so that no two programs' clicks
+// are due at the same moment. Within a program the recordings come in rows,
+// each due at the end of the one before it, as a user's evening of programmes
+// does: there one stop and the next record are due at the same moment.
 #include "bench/program/recording_clicks.h"
 
 #include <windows.h>
@@ -19,6 +21,7 @@
 #include "reservations/list_file.h"
 #include "reservations/reservation.h"
 #include "tests/program/program_driver.h"
+#include "tests/support/click_log.h"
 #include "tests/support/records.h"
 #include "tests/win32/live_support.h"
 
@@ -26,7 +29,7 @@ namespace {
 
 const WORD ExitCommand = 30001;
 const int LengthMinutes = 1;     // the shortest a reservation can be
-const int ReportSeconds = 10;    // a program's gap after a recording's end before its next due
+const int ReportSeconds = 10;    // a program's gap after a row's last end before its next row's due
 const DWORD TrayBound = 60000;   // start-up to the tray
 const DWORD ExitBound = 60000;   // the tray menu's exit, a running stop included
 const DWORD ReportBound = 60000; // after the last end, for the last final log line
@@ -45,6 +48,8 @@ struct Due {
     DWORD Id;
     uint64_t Start;  // the reservation's Start (no lead): due
     uint64_t End;    // Start + length
+    bool FollowsAnother;     // due at the end of the program's recording before it
+    bool FollowedByAnother;  // the program's next recording is due at its end
 };
 
 struct Program {
@@ -126,13 +131,13 @@ void Exit(Program* program) {
     program->Info.hProcess = nullptr;
 }
 
-// The click log's times of one button, in order.
-std::vector<uint64_t> Clicks(const Program& program, const std::string& button) {
-    std::vector<uint64_t> times;
+// The record and stop clicks of the click log, in the order they arrived.
+std::vector<LoggedClick> Clicks(const Program& program) {
+    std::vector<LoggedClick> clicks;
+    LoggedClick click;
     for (auto& line : FileLines(program.File("clicks.txt")))
-        if (line.compare(0, button.size() + 1, button + " ") == 0)
-            times.push_back(strtoull(line.c_str() + button.size() + 1, nullptr, 10));
-    return times;
+        if (ParseClickLine(line, &click)) clicks.push_back(click);
+    return clicks;
 }
 
 // The outcome of the reservation with id in the list the program saved.
@@ -147,37 +152,20 @@ DWORD Result(const Program& program, DWORD id) {
     return 0xFFFFFFFFu;
 }
 
-// The first time in [from, to), or 0; with the count of times in it.
-uint64_t FirstIn(const std::vector<uint64_t>& times, uint64_t from, uint64_t to, int* count) {
-    uint64_t first = 0;
-    *count = 0;
-    for (uint64_t t : times) {
-        if (t < from || t >= to) continue;
-        if (!first) first = t;
-        ++*count;
-    }
-    return first;
-}
-
-// One line per recording. A program's recordings follow one another, so a
-// record click belongs to the recording whose window (after the previous
-// one's end, up to its own end) it falls in, and a stop click to the one
-// whose end it follows before the next one's start. A record click before
-// the due time counts, as a negative delay: it would be a fault.
+// One line per recording, its clicks as ClicksByRecording parts them. A
+// click before its due time counts, as a negative delay: it would be a fault.
 bool Report(const std::vector<Program>& programs) {
     bool good = true;
     std::vector<std::string> lines(64);  // by recording; at most 64
     size_t total = 0;
     for (size_t p = 0; p < programs.size(); ++p) {
         const Program& program = programs[p];
-        std::vector<uint64_t> records = Clicks(program, "record"), stops = Clicks(program, "stop");
+        std::vector<uint64_t> ends;
+        for (auto& due : program.Dues) ends.push_back(due.End);
+        const std::vector<RecordingClickTimes> timed = ClicksByRecording(ends, Clicks(program));
         for (size_t k = 0; k < program.Dues.size(); ++k) {
             const Due& due = program.Dues[k];
-            const uint64_t from = k ? program.Dues[k - 1].End : 0;
-            const uint64_t next = k + 1 < program.Dues.size() ? program.Dues[k + 1].Start : ~(uint64_t)0;
-            int recordCount = 0, stopCount = 0;
-            uint64_t record = FirstIn(records, from, due.End, &recordCount);
-            uint64_t stop = FirstIn(stops, due.Start, next, &stopCount);
+            const uint64_t record = timed[k].Record, stop = timed[k].Stop;
             DWORD result = Result(program, due.Id);
             char line[256];
             int n = snprintf(line, sizeof line, "recording=%d program=%u due=%s", due.Index, (unsigned)p + 1,
@@ -189,8 +177,10 @@ bool Report(const std::vector<Program>& programs) {
                 n += snprintf(line + n, sizeof line - n, " stop_click_ms=%.0f",
                               ((double)stop - (double)due.End) / 10000.0);
             if (n < (int)sizeof line)
-                snprintf(line + n, sizeof line - n, " record_clicks=%d stop_clicks=%d result=%s", recordCount,
-                         stopCount, ResultName(result));
+                snprintf(line + n, sizeof line - n,
+                         " record_clicks=%d stop_clicks=%d back_to_back=%d before_back_to_back=%d result=%s",
+                         timed[k].RecordCount, timed[k].StopCount, due.FollowsAnother ? 1 : 0,
+                         due.FollowedByAnother ? 1 : 0, ResultName(result));
             if (!record || !stop || result != Finished) good = false;
             if ((size_t)due.Index < lines.size()) lines[due.Index] = line;
             ++total;
@@ -200,19 +190,42 @@ bool Report(const std::vector<Program>& programs) {
     return good;
 }
 
+// The closest two moments at which clicks of different programs are due
+// (starts and ends), in seconds; -1 with one program. Where a stagger lines
+// one program's moment up with another's, the two programs contend for the
+// machine and the wineserver, and the figure is no longer the recorder's.
+long long ClosestApart(const std::vector<Program>& programs) {
+    std::vector<std::pair<uint64_t, size_t>> moments;
+    for (size_t p = 0; p < programs.size(); ++p)
+        for (auto& due : programs[p].Dues) {
+            moments.push_back({due.Start, p});
+            moments.push_back({due.End, p});
+        }
+    long long closest = -1;
+    for (auto& a : moments)
+        for (auto& b : moments) {
+            if (a.second == b.second) continue;
+            const long long apart = (long long)(a.first > b.first ? a.first - b.first : b.first - a.first);
+            if (closest < 0 || apart < closest) closest = apart;
+        }
+    return closest < 0 ? -1 : closest / (long long)TicksPerSecond;
+}
+
 }  // namespace
 
 int RecordingClicks(const char* exe, const char* simulator, const char* folder, int recordings, int programCount,
-                    int stagger, int leadIn) {
-    if (recordings < 1 || recordings > 64 || programCount < 1 || programCount > recordings || stagger < 1 ||
-        leadIn < 1) {
-        fprintf(stderr, "clicks: 1-64 recordings, 1 to that many programs, stagger and lead-in of 1 s or more\n");
+                    int stagger, int leadIn, int backToBack) {
+    const int rows = backToBack >= 1 ? (recordings + backToBack - 1) / backToBack : 0;
+    if (recordings < 1 || recordings > 64 || backToBack < 1 || programCount < 1 || programCount > rows ||
+        stagger < 1 || leadIn < 1) {
+        fprintf(stderr, "clicks: 1-64 recordings in rows of 1 or more, 1 program to one a row, stagger and lead-in"
+                        " of 1 s or more\n");
         return 2;
     }
-    // A program's next due comes this long after its previous start.
-    if (stagger * programCount < LengthMinutes * 60 + ReportSeconds) {
-        fprintf(stderr, "clicks: %d programs %d s apart would overlap their own recordings\n", programCount,
-                stagger);
+    // A program's next row comes this long after its previous row's start.
+    if (stagger * programCount < backToBack * LengthMinutes * 60 + ReportSeconds) {
+        fprintf(stderr, "clicks: %d programs %d s apart would overlap their own rows of %d\n", programCount, stagger,
+                backToBack);
         return 2;
     }
     if (!RegisterAppPath(simulator)) {
@@ -230,18 +243,23 @@ int RecordingClicks(const char* exe, const char* simulator, const char* folder, 
         snprintf(name, sizeof name, "\\program-%d", p + 1);
         programs[p].Dir = std::string(folder) + name;
     }
+    uint64_t lastEnd = 0;
     for (int i = 0; i < recordings; ++i) {
+        const int row = i / backToBack, place = i % backToBack;
         Due due;
         due.Index = i;
         due.Id = (DWORD)i + 1;
-        due.Start = first + (uint64_t)i * stagger * TicksPerSecond;
+        due.Start = first + (uint64_t)row * stagger * TicksPerSecond + (uint64_t)place * LengthMinutes * TicksPerMinute;
         due.End = due.Start + (uint64_t)LengthMinutes * TicksPerMinute;
-        programs[i % programCount].Dues.push_back(due);
+        due.FollowsAnother = place > 0;
+        due.FollowedByAnother = place + 1 < backToBack && i + 1 < recordings;
+        programs[row % programCount].Dues.push_back(due);
+        if (due.End > lastEnd) lastEnd = due.End;
     }
-    const uint64_t lastEnd = first + (uint64_t)(recordings - 1) * stagger * TicksPerSecond +
-                             (uint64_t)LengthMinutes * TicksPerMinute;
-    printf("clicks recordings=%d programs=%d stagger_s=%d length_min=%d first_due=%s last_end=%s\n", recordings,
-           programCount, stagger, LengthMinutes, ClockText(first).c_str(), ClockText(lastEnd).c_str());
+    printf("clicks recordings=%d programs=%d stagger_s=%d back_to_back=%d length_min=%d first_due=%s last_end=%s"
+           " closest_apart_s=%lld\n",
+           recordings, programCount, stagger, backToBack, LengthMinutes, ClockText(first).c_str(),
+           ClockText(lastEnd).c_str(), ClosestApart(programs));
     fflush(stdout);
 
     bool good = true;
