@@ -338,16 +338,27 @@ TEST(LiveFaults, LostDeviceStopsAndResumesWhenItIsBack) {
     ASSERT_TRUE(host.WaitRecordingStarted()) << host.LogDump();
     ASSERT_EQ(1, SimCommand(sim, SimCmdLoseDevice));
     ASSERT_TRUE(host.WaitClicks(StopId, 1, 10000)) << host.LogDump();
-    Sleep(1500);
+    // Away for several ticks: a CaptureApp may take a record press with no
+    // device, so none may be made meanwhile.
+    Sleep(5000);
+    EXPECT_EQ(1u, host.Clicks(RecordId).size()) << host.LogDump();
     ASSERT_EQ(1, SimCommand(sim, SimCmdRestoreDevice));
     ASSERT_TRUE(host.WaitLogEnd(" 録画終了", 40000)) << host.LogDump();
     ASSERT_EQ(0, host.Stop()) << host.LogDump();
     EXPECT_EQ(Interrupted, host.Result(5));
+    EXPECT_EQ(2u, host.Clicks(RecordId).size()) << host.LogDump();
     auto log = host.Log();
-    EXPECT_TRUE(Contains(log, "DV機器が切断されました")) << host.LogDump();
-    bool resumed = false;
-    for (auto& line : log) resumed |= EndsWith(line, host.File("rec_001.avi") + " 録画再開");
-    EXPECT_TRUE(resumed) << host.LogDump();
+    int lost = 0, resumed = 0;
+    for (auto& line : log) {
+        lost += line == "DV機器が切断されました";
+        resumed += EndsWith(line, " 録画再開");
+    }
+    EXPECT_EQ(1, lost) << host.LogDump();
+    EXPECT_EQ(1, resumed) << host.LogDump();
+    EXPECT_TRUE(Contains(log, host.File("rec_001.avi") + " 録画再開")) << host.LogDump();
+    for (const char* name : {"rec_000.avi", "rec_001.avi"})
+        EXPECT_FALSE(TempDir::ReadAll(host.File(name)).empty()) << name << " is missing or empty";
+    EXPECT_FALSE(TempDir::Exists(host.File("rec_002.avi"))) << host.LogDump();
 }
 
 // An abort ends the recording as Stopped at once, long before its end.
