@@ -414,6 +414,17 @@ void OpenSizeWatch(const RecorderPorts* ports) {
     SizeWatch.LastSize = ReadFileSize(file, &size) ? size : 0;
 }
 
+// A press taken while the status boxes say there is no device did not
+// take: it is undone, and the start waits for the device. 1 when so.
+int PressTakenWithoutDevice(const RecorderPorts* ports, const TickTime* tick) {
+    if (!StatusBoxesEmpty(ports, tick)) return 0;
+    if (!NoAnswerSince) {
+        UndoEmptyStart(ports, tick);
+        AwaitDevice(ports, tick);
+    }
+    return 1;
+}
+
 // The recording is given up or wound up with a press not yet taken: the
 // watch stops a start that CaptureApp makes of it all the same.
 void GiveUpPress(const TickTime* tick) {
@@ -600,12 +611,7 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     // A press that CaptureApp took late, while it did not answer, is a start
     // after all: it records into the name it was given.
     if (PressUnconfirmed && RecordButtonDisabled(ports)) {
-        if (StatusBoxesEmpty(ports, tick)) {
-            if (NoAnswerSince) return;
-            UndoEmptyStart(ports, tick);
-            AwaitDevice(ports, tick);
-            return;
-        }
+        if (PressTakenWithoutDevice(ports, tick)) return;
         char shortName[OutputNameSize];
         ShortFileName(PendingFileName, shortName, sizeof shortName);
         if (NameExists(shortName)) {
@@ -679,12 +685,7 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     // The button alone does not make a start: CaptureApp may take the press
     // with no device behind it, and what the log names as started must be on
     // disk, under the name CaptureApp writes while recording.
-    if (StatusBoxesEmpty(ports, tick)) {
-        if (NoAnswerSince) return;
-        UndoEmptyStart(ports, tick);
-        AwaitDevice(ports, tick);
-        return;
-    }
+    if (PressTakenWithoutDevice(ports, tick)) return;
     char shortName[OutputNameSize];
     ShortFileName(PendingFileName, shortName, sizeof shortName);
     for (int poll = 0; !NameExists(shortName) && !NameExists(PendingFileName); ++poll) {
