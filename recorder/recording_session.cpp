@@ -69,6 +69,8 @@ uint64_t StopWaitSince;
 int32_t PressUnconfirmed;
 // "停止ボタンを押しても録画が止まりません" is logged once per reservation.
 int32_t StopRefusalLogged;
+// So is "ファイル名を入力できません".
+int32_t FileNameRefusalLogged;
 // A stop press was posted and the record button has not yet been seen
 // enabled since: the next start waits for it instead of pressing again.
 int32_t StopPressPending;
@@ -86,8 +88,6 @@ uint64_t LatePressWatchUntil;
 // The box whose text was taken but which would not close: it is closed on
 // the next tick without being read, collected or acted on again.
 HWND UnclosedBox;
-// So is "ファイル名を入力できません".
-int32_t FileNameRefusalLogged;
 
 HWND Find(const RecorderPorts* ports, const CaptureAppControl* control) {
     return ports->CaptureApp.FindControl(ports->CaptureApp.Context, CaptureAppWindow, control->ClassName,
