@@ -492,6 +492,7 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick) {
     StopPressPending = 0;
     DeviceAbsenceLogged = 0;
     StopClickFailureLogged = 0;
+    LatePressWatchUntil = 0;  // CaptureApp records what we asked of it now
     // The start is confirmed now, after the wait: its lines carry this time,
     // the one to which the gap is measured.
     SYSTEMTIME confirmed;
