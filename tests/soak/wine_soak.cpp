@@ -55,7 +55,7 @@ enum Fault {
     BoxAfterEnd,       // a box three seconds after the end
     HangAtEnd,         // eight seconds without an answer across the end
     HangPastEnd,       // 45 s without an answer from 5 s before the end
-    VanishAtDue,       // CaptureApp exits as the due comes: launched again, then recorded
+    VanishAtDue,       // CaptureApp exits just before the due: launched again, then recorded
     NamesRefusedLong,  // the file-name box refuses more names than one entry retries
     FaultCount
 };
@@ -223,7 +223,10 @@ void MakePlan(int count, uint32_t seed, uint64_t firstDue, std::vector<Planned>*
         case HangAtEnd: at(r.End - 2 * second, SimCmdHang, "8000"); break;
         case HangPastEnd: at(r.End - 5 * second, SimCmdHang, "45000"); break;
         // Before the record press, which comes a tick after the due at the soonest.
-        case VanishAtDue: at(r.Due + second / 10, SimCmdVanish, ""); break;
+        // Just before the due: the press comes at the due itself, so a
+        // vanish a moment after it would race the press (either order is
+        // right, and the native soak has the vanish inside the press).
+        case VanishAtDue: at(r.Due - 3 * second / 10, SimCmdVanish, ""); break;
         // One entry tries a thousand times; the next one gets the name in.
         case NamesRefusedLong: at(r.Due - 3 * second, SimCmdRefuseFileName, "1100"); break;
         default: break;
