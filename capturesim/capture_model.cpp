@@ -117,8 +117,6 @@ void BeginRecording(CaptureModel* model) {
         if (!model->FileNameText[0]) return;
         TakeName(model);
     }
-    // The stopped file is named before a new one can take its short name.
-    FinishRename(model);
     HANDLE file = CreateFileA(model->ShortPath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
