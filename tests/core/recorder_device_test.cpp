@@ -113,28 +113,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderNoDeviceAtDue, ::testing::Values(true, f
 class RecorderPressWithoutDevice : public RecorderTest {
 protected:
     RecorderPressWithoutDevice() {
-        Current = this;
-        real = world.Ports.CaptureApp;
         // The first record press takes the device with it, before CaptureApp
         // has handled the click.
-        world.Ports.CaptureApp.ClickControl = [](void* context, HWND parent, const char* className,
-                                                 const char* windowText, int id, int x, int y) {
-            BOOL clicked = Current->real.ClickControl(context, parent, className, windowText, id, x, y);
-            if (id == ModelControlId(&Current->world.Model, SimRecordButton) && !Current->pressed) {
-                Current->pressed = true;
-                LoseDevice(&Current->world.Model);
+        HookClicks([this](int id, BOOL) {
+            if (id == ModelControlId(&world.Model, SimRecordButton) && !pressed) {
+                pressed = true;
+                LoseDevice(&world.Model);
             }
-            return clicked;
-        };
+        });
     }
-    ~RecorderPressWithoutDevice() override { Current = nullptr; }
 
-    static RecorderPressWithoutDevice* Current;
-    CaptureAppPort real;
     bool pressed = false;
 };
-
-RecorderPressWithoutDevice* RecorderPressWithoutDevice::Current = nullptr;
 
 TEST_F(RecorderPressWithoutDevice, PressTakenWithNoDeviceIsUndone) {
     world.Model.Config.RecordsWithoutDevice = TRUE;

@@ -9,15 +9,8 @@ namespace {
 class RecorderExactStart : public RecorderTest {
 protected:
     RecorderExactStart() {
-        Current = this;
-        real = world.Ports.CaptureApp;
-        world.Ports.CaptureApp.ClickControl = [](void* context, HWND parent, const char* className,
-                                                 const char* windowText, int id, int x, int y) {
-            Current->clicks.push_back(Click{id, Ticks(Current->world.Clock.Now())});
-            return Current->real.ClickControl(context, parent, className, windowText, id, x, y);
-        };
+        HookClicks([this](int id, BOOL) { clicks.push_back(Click{id, Ticks(world.Clock.Now())}); });
     }
-    ~RecorderExactStart() override { Current = nullptr; }
 
     struct Click {
         int Id;
@@ -40,14 +33,9 @@ protected:
         return gaps;
     }
 
-    static RecorderExactStart* Current;
-
 private:
-    CaptureAppPort real;
     std::vector<Click> clicks;
 };
-
-RecorderExactStart* RecorderExactStart::Current = nullptr;
 
 const uint64_t Ms = 10000;  // FILETIME ticks
 

@@ -43,7 +43,10 @@ protected:
         world.Model.Config.BytesPerSecond = 100;
         world.Tick = [this] { TickOnce(); };
     }
-    ~RecorderTest() override { ResetRecorder(); }  // closes the size watch before the folder goes
+    ~RecorderTest() override {
+        ResetRecorder();  // closes the size watch before the folder goes
+        if (ClickHooked == this) ClickHooked = nullptr;
+    }
 
     void TickOnce() {
         TickTrace trace{Ticks(world.Clock.Now()), CurrentRecorderState.load(), 0, 0};
@@ -134,6 +137,21 @@ protected:
         };
     }
 
+    // Every ClickControl the recorder makes goes on to CaptureApp, and then
+    // to hook with the id asked for and whether the control was found. The
+    // click is only posted, so the hook runs before CaptureApp handles it.
+    void HookClicks(std::function<void(int id, BOOL clicked)> hook) {
+        clickHook = hook;
+        ClickHooked = this;
+        realCaptureApp = world.Ports.CaptureApp;
+        world.Ports.CaptureApp.ClickControl = [](void* context, HWND parent, const char* className,
+                                                 const char* windowText, int id, int x, int y) {
+            BOOL clicked = ClickHooked->realCaptureApp.ClickControl(context, parent, className, windowText, id, x, y);
+            ClickHooked->clickHook(id, clicked);
+            return clicked;
+        };
+    }
+
     // What the log and the folder say agree: every file a line names is on
     // disk and got data, and no recording is left without its extension or
     // empty. Templates in these tests all have an extension.
@@ -158,4 +176,7 @@ protected:
 
 private:
     std::function<void(DWORD)> sleepHook;
+    std::function<void(int, BOOL)> clickHook;
+    CaptureAppPort realCaptureApp = {};
+    inline static RecorderTest* ClickHooked = nullptr;  // the port's context is CaptureApp's, not ours
 };
