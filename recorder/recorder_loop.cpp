@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "recorder/capture_app_controls.h"
+#include "recorder/capture_app_launch.h"
 #include "recorder/capture_app_state.h"
 #include "recorder/miss_reason.h"
 #include "recorder/output_naming.h"
@@ -20,7 +20,6 @@
 namespace {
 
 const DWORD TickMilliseconds = 500;
-const DWORD AfterLaunchMilliseconds = 200;
 // CaptureApp is started this long before the recording is due.
 const uint64_t LaunchLead = 300 * TicksPerSecond;
 
@@ -159,19 +158,10 @@ void PrepareStep(const RecorderPorts* ports, const TickTime* tick) {
         if (CurrentRecorderState == Idle) KeepSystemAwake(&ports->System, 1);
         if (CaptureAppWindow && !app->IsWindow(app->Context, CaptureAppWindow)) CaptureAppWindow = nullptr;
         if (!CaptureAppWindow) {
-            CloseSizeWatch();
-            HWND window = app->LaunchCaptureApp(app->Context, CaptureAppTitle, CaptureAppClass, CaptureAppExeName);
-            if (!window) {
-                LogText(&tick->Local, CaptureAppLaunchFailedText);
-                NoteLaunchFailed();
+            if (!LaunchCaptureAppStep(ports, tick)) {
                 if (CurrentRecorderState == Relaunching && StopRequested) WindUpWithoutCaptureApp(ports, tick);
                 return;
             }
-            CaptureAppWindow = window;
-            ForgetCaptureAppState();
-            LogText(&tick->Local, CaptureAppLaunchedText);
-            ports->Clock.Sleep(ports->Clock.Context, AfterLaunchMilliseconds);
-            if (UncheckCamLink) UncheckCamLinkStep(ports, tick);
             if (StopRequested) return;
         }
     }
@@ -241,35 +231,6 @@ DWORD TickSleep(const ClockPort* clock, const TickTime* tick, int32_t before) {
 }
 
 }  // namespace
-
-void WriteBackRecording(const UiPort* ui) {
-    void* items = LockTable(&Reservations);
-    if (!items) return;
-    const DWORD id = CurrentReservation.Id;
-    int32_t index = FindRecordById(&Reservations, id);
-    if (index >= 0 && SetRecordResult(&Reservations, index, id, Recording)) {
-        if (index == EditorIndex) {
-            Reservation written;
-            CopyRecord(&written, (const Reservation*)items + index);
-            if (written.Id == id) EditorRecord.KindAndResult = written.KindAndResult;
-        }
-        ui->RefreshRow(ui->Context, index);
-    }
-    UnlockTable(&Reservations);
-}
-
-void WriteBackOutcome(const UiPort* ui, uint32_t result) {
-    void* items = LockTable(&Reservations);
-    if (!items) return;
-    const DWORD id = CurrentReservation.Id;
-    int32_t index = FindRecordById(&Reservations, id);
-    if (index >= 0 && SetRecordResult(&Reservations, index, id, result)) {
-        AdvanceRecord(&Reservations, index, id, nullptr);
-        ui->RefreshRow(ui->Context, index);
-        ui->DeselectRow(ui->Context, index);
-    }
-    UnlockTable(&Reservations);
-}
 
 int RecorderTick(const RecorderPorts* ports) {
     TickTime tick;

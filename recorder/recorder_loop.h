@@ -1,6 +1,6 @@
 // RecorderThread's outer loop: the tick, the states and their transitions, the
-// choice of the next reservation, the countdown and launch, and the
-// write-backs of results into the record that carries the reservation's Id.
+// choice of the next reservation (and the catch-up of the ones that went by),
+// the countdown and the launch lead.
 #pragma once
 #include <stdint.h>
 
@@ -17,8 +17,3 @@ void RunRecorder(const RecorderPorts* ports);
 // Every piece of recorder state, shared and private, back to its value at
 // program start.
 void ResetRecorder(void);
-
-// Write-backs into the first record whose Id is CurrentReservation.Id; nothing
-// when it has been deleted.
-void WriteBackRecording(const UiPort* ui);
-void WriteBackOutcome(const UiPort* ui, uint32_t result);

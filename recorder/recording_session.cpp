@@ -4,11 +4,12 @@
 
 #include "platform/text.h"
 #include "recorder/capture_app_controls.h"
+#include "recorder/capture_app_reach.h"
 #include "recorder/capture_app_state.h"
 #include "recorder/miss_reason.h"
 #include "recorder/output_naming.h"
 #include "recorder/recorder_log.h"
-#include "recorder/recorder_loop.h"
+#include "recorder/write_backs.h"
 #include "recorder/recorder_state.h"
 #include "recorder/status_line.h"
 #include "reservations/reservation.h"
@@ -20,7 +21,6 @@ uint64_t CaptureStartTime;
 char CollectedMessages[CollectedMessagesSize];
 int32_t WasInterrupted;
 int32_t CaptureIdle;
-uint64_t NoAnswerSince;
 int32_t StopOwed;
 
 namespace {
@@ -89,16 +89,6 @@ uint64_t LatePressWatchUntil;
 // the next tick without being read, collected or acted on again.
 HWND UnclosedBox;
 
-HWND Find(const RecorderPorts* ports, const CaptureAppControl* control) {
-    return ports->CaptureApp.FindControl(ports->CaptureApp.Context, CaptureAppWindow, control->ClassName,
-                                         ControlId(control, CaptureAppLayout));
-}
-
-BOOL Click(const RecorderPorts* ports, const CaptureAppControl* control, const char* windowText) {
-    return ports->CaptureApp.ClickControl(ports->CaptureApp.Context, CaptureAppWindow, control->ClassName,
-                                          windowText, ControlId(control, CaptureAppLayout), 1, 1);
-}
-
 // The 64-bit size of an open file; 0 when it cannot be read or reads as negative.
 int ReadFileSize(HANDLE file, uint64_t* size) {
     DWORD high = 0;
@@ -129,30 +119,8 @@ uint64_t TenthsSince(const ClockPort* clock, uint64_t since, uint64_t now, SYSTE
     return freshTicks > since ? (freshTicks - since) * 10 / TicksPerSecond : 0;
 }
 
-// CaptureApp gave no answer: logged once, and from now on nothing is posted.
-void NoteNoAnswer(const TickTime* tick) {
-    if (NoAnswerSince) return;
-    NoAnswerSince = tick->Now ? tick->Now : 1;
-    LogText(&tick->Local, CaptureAppNotAnsweringText);
-}
-
-// A read that got no answer. From a window that is still there it was a
-// send that ran out its bound: CaptureApp was silent for that long, even if
-// it answers a moment later. Otherwise (the window went away under the read,
-// or the read has no window of its own) one probe tells a CaptureApp that
-// does not respond from a control that is gone. 1 when silent.
-int SilentAfterAll(const RecorderPorts* ports, const TickTime* tick, HWND unanswered = nullptr) {
-    const CaptureAppPort* app = &ports->CaptureApp;
-    if (!CaptureAppWindow || !app->IsWindow(app->Context, CaptureAppWindow)) return 0;
-    if (!(unanswered && app->IsWindow(app->Context, unanswered)) &&
-        app->IsAnswering(app->Context, CaptureAppWindow))
-        return 0;
-    NoteNoAnswer(tick);
-    return 1;
-}
-
 BOOL RecordButtonDisabled(const RecorderPorts* ports) {
-    HWND record = Find(ports, &RecordButton);
+    HWND record = FindCaptureAppControl(ports, &RecordButton);
     return record && !ports->CaptureApp.IsWindowEnabled(ports->CaptureApp.Context, record);
 }
 
@@ -171,7 +139,7 @@ StopOutcome StopRecordingFirst(const RecorderPorts* ports, const TickTime* tick)
         return NotRecording;
     }
     if (!StopPressPending) {
-        if (!Click(ports, &StopButton, nullptr)) {
+        if (!ClickCaptureAppControl(ports, &StopButton, nullptr)) {
             if (!StopClickFailureLogged) LogText(&tick->Local, StopButtonFailedText);
             StopClickFailureLogged = 1;
             return StopNotPressed;
@@ -182,7 +150,7 @@ StopOutcome StopRecordingFirst(const RecorderPorts* ports, const TickTime* tick)
     for (int poll = 0; poll < StopPolls; ++poll) {
         ports->Clock.Sleep(ports->Clock.Context, StopPollMilliseconds);
         if (AbortRequested || StopRequested) return StillRecording;
-        HWND record = Find(ports, &RecordButton);
+        HWND record = FindCaptureAppControl(ports, &RecordButton);
         if (!record || app->IsWindowEnabled(app->Context, record)) {
             StopPressPending = 0;
             return StoppedNow;
@@ -323,7 +291,7 @@ void CheckWindowGone(const RecorderPorts* ports, const TickTime* tick) {
 int StatusBoxesEmpty(const RecorderPorts* ports, const TickTime* tick) {
     const CaptureAppPort* app = &ports->CaptureApp;
     for (int i = 0; i < StatusBoxCount; ++i) {
-        HWND box = Find(ports, &StatusBoxes[i]);
+        HWND box = FindCaptureAppControl(ports, &StatusBoxes[i]);
         if (!box) continue;
         char text[ControlTextSize];
         text[0] = '\0';
@@ -453,7 +421,7 @@ void CaptureChecks(const RecorderPorts* ports, const TickTime* tick) {
     const CaptureAppPort* app = &ports->CaptureApp;
     CaptureIdle = 0;
 
-    HWND record = Find(ports, &RecordButton);
+    HWND record = FindCaptureAppControl(ports, &RecordButton);
     if (record && app->IsWindowEnabled(app->Context, record)) {
         LogText(&tick->Local, RecordingStoppedText);
         BeginInterruption(tick->Now);
@@ -470,7 +438,7 @@ void CaptureChecks(const RecorderPorts* ports, const TickTime* tick) {
         CurrentRecorderState = Resuming;
         // A stop that could not be pressed is owed: the next start, or the
         // stop step at the end, presses it, for CaptureApp still records.
-        if (Click(ports, &StopButton, nullptr)) {
+        if (ClickCaptureAppControl(ports, &StopButton, nullptr)) {
             StopPressPending = 1;
         } else {
             LogText(&tick->Local, StopButtonFailedText);
@@ -569,24 +537,6 @@ void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick) {
     StopLatePress(ports, tick);
 }
 
-void UncheckCamLinkStep(const RecorderPorts* ports, const TickTime* tick) {
-    const CaptureAppPort* app = &ports->CaptureApp;
-    HWND box = Find(ports, &CamLinkCheckBox);
-    if (!box) {
-        LogText(&tick->Local, CamLinkUncheckFailedText);
-        return;
-    }
-    int check = app->GetCheck(app->Context, box);
-    if (check < 0) {
-        // Its state is unknown, and nothing is clicked blind.
-        LogText(&tick->Local, CamLinkUncheckFailedText);
-        SilentAfterAll(ports, tick, box);
-        return;
-    }
-    if ((check & 1) && !Click(ports, &CamLinkCheckBox, CamLinkCaption))
-        LogText(&tick->Local, CamLinkUncheckFailedText);
-}
-
 void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     const CaptureAppPort* app = &ports->CaptureApp;
     const ClockPort* clock = &ports->Clock;
@@ -660,13 +610,13 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         return;
     }
 
-    if (!Click(ports, &RecordButton, nullptr)) {
+    if (!ClickCaptureAppControl(ports, &RecordButton, nullptr)) {
         LogText(&tick->Local, RecordButtonFailedText);
         return;
     }
     PressUnconfirmed = 1;
     // Clicks are posted: the start counts only once the button is disabled.
-    HWND record = Find(ports, &RecordButton);
+    HWND record = FindCaptureAppControl(ports, &RecordButton);
     BOOL enabled = TRUE;
     for (int poll = 0; poll < ConfirmPolls; ++poll) {
         clock->Sleep(clock->Context, PollMilliseconds);
@@ -739,7 +689,7 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     if (unstoppable) {
         StopOwed = 1;
     } else if (!CaptureIdle || owed) {
-        if (Click(ports, &StopButton, nullptr))
+        if (ClickCaptureAppControl(ports, &StopButton, nullptr))
             StopPressPending = 1;
         else
             LogText(&tick->Local, StopButtonFailedText);

@@ -1,18 +1,13 @@
-// One reservation's dealings with CaptureApp: the watch run on every tick, the
-// camera-link step after a launch, and the start, capture and stop steps.
+// One reservation's dealings with CaptureApp: the watch run on every tick, and
+// the start, capture and stop steps.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
 #include "platform/win32.h"
 #include "recorder/ports.h"
+#include "recorder/tick_time.h"
 
-// The time taken at the start of a tick: calendar fields for log stamps and
-// date-and-time names, and the same instant in ticks.
-struct TickTime {
-    SYSTEMTIME Local;
-    uint64_t Now;
-};
 
 const size_t CollectedMessagesSize = 16384;
 
@@ -22,10 +17,6 @@ extern uint64_t CaptureStartTime;    // tick time of the latest confirmed record
 extern char CollectedMessages[CollectedMessagesSize];  // " / text" per box not yet logged
 extern int32_t WasInterrupted;       // the current reservation was interrupted at least once
 extern int32_t CaptureIdle;          // CaptureApp is known not to be recording
-// CaptureApp that does not answer: the tick time from which it has not (0
-// while it answers). Meanwhile nothing is posted to it, nothing is renamed
-// and nothing restarted; the capture is taken to go on.
-extern uint64_t NoAnswerSince;
 // A capture was wound up while CaptureApp did not answer, so its stop could
 // not be pressed; it is pressed once CaptureApp answers again.
 extern int32_t StopOwed;
@@ -33,8 +24,6 @@ extern int32_t StopOwed;
 // Message-box check, window-gone check, the report in Reporting, and the
 // capture checks in Capturing.
 void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick);
-// Clears a ticked camera-link box after a launch.
-void UncheckCamLinkStep(const RecorderPorts* ports, const TickTime* tick);
 // Starting and Resuming: names the output, presses record and confirms it.
 void StartStep(const RecorderPorts* ports, const TickTime* tick);
 // Capturing: shows the times; at the end or on abort goes on into StopStep.

@@ -230,8 +230,9 @@ Reservation* PinnedRecord(ReservationTable* table, int32_t index) {
 }
 }  // namespace
 
-int32_t FindRecordById(ReservationTable* table, DWORD id) {
-    std::lock_guard<std::mutex> hold(RecordGuard);
+namespace {
+// FindRecordById with the guard held by the caller.
+int32_t FindHeld(ReservationTable* table, DWORD id) {
     int32_t count = table->Count;
     for (int32_t i = 0; i < count; ++i) {
         Reservation* record = PinnedRecord(table, i);
@@ -239,6 +240,33 @@ int32_t FindRecordById(ReservationTable* table, DWORD id) {
         if (record->Id == id) return i;
     }
     return -1;
+}
+
+// The result and, when asked, the step on, into the first record with the Id;
+// one hold of the guard from the search to the copy out.
+int32_t WriteById(ReservationTable* table, DWORD id, DWORD result, int advance, Reservation* after) {
+    std::lock_guard<std::mutex> hold(RecordGuard);
+    const int32_t index = FindHeld(table, id);
+    if (index < 0) return -1;
+    Reservation* record = PinnedRecord(table, index);
+    record->KindAndResult = (record->KindAndResult & KindMask) | (result & ResultMask);
+    if (advance) AdvanceOccurrence(record);
+    if (after) memcpy(after, record, sizeof(Reservation));
+    return index;
+}
+}  // namespace
+
+int32_t FindRecordById(ReservationTable* table, DWORD id) {
+    std::lock_guard<std::mutex> hold(RecordGuard);
+    return FindHeld(table, id);
+}
+
+int32_t WriteResultById(ReservationTable* table, DWORD id, DWORD result, Reservation* after) {
+    return WriteById(table, id, result, 0, after);
+}
+
+int32_t FinishRecordById(ReservationTable* table, DWORD id, DWORD result, Reservation* after) {
+    return WriteById(table, id, result, 1, after);
 }
 
 DWORD UnusedReservationId(ReservationTable* table, DWORD id) {

@@ -68,19 +68,33 @@ void CopyRecord(Reservation* to, const Reservation* from);
 void SetRecordLength(Reservation* record, WORD minutes);
 // The two fields RecorderThread writes, read together.
 void ReadRecordState(const Reservation* record, FILETIME* start, DWORD* kindAndResult);
-// The first record whose Id is id, or -1.
+// The first record whose Id is id, or -1. The index holds only while the
+// guard is not let go: a sort or a Delete may move the record right after.
 int32_t FindRecordById(ReservationTable* table, DWORD id);
 // id, or the next value after it that no record carries: two Adds within the
 // same stamp unit (under a second) must not share an Id, or one would get
 // the other's outcomes. UI thread, without a pin held.
 DWORD UnusedReservationId(ReservationTable* table, DWORD id);
-// RecorderThread's write-backs. Each acts only when record index still carries
-// id (the UI may have moved records meanwhile) and returns 1 when it did.
+// RecorderThread's write-backs into the reservation being recorded: the first
+// record whose Id is id, wherever the UI has moved it since it was chosen.
+// Each finds the record and writes it in one hold of the guard, so a sort or
+// a Delete cannot come between the search and the write. They return the
+// index the record had at the write (the row to refresh), or -1 when no
+// record carries the Id; the record as written goes to after (if given).
+// WriteResultById replaces the RunResult and keeps the kind; FinishRecordById
+// also moves the record on to its next occurrence (AdvanceOccurrence).
+int32_t WriteResultById(ReservationTable* table, DWORD id, DWORD result, Reservation* after);
+int32_t FinishRecordById(ReservationTable* table, DWORD id, DWORD result, Reservation* after);
+// The catch-up's write-backs, by the index the caller found the record at
+// under its pin. Each acts only when record index still carries id, and
+// returns 1 when it did; 0 when the record has moved or gone meanwhile (the
+// write is then not made, and the next choice meets the record again).
 // SetRecordResult replaces the RunResult and keeps the kind.
 int SetRecordResult(ReservationTable* table, int32_t index, DWORD id, DWORD result);
 // AdvanceOccurrence in place; the record as it is afterwards goes to after (if given).
 int AdvanceRecord(ReservationTable* table, int32_t index, DWORD id, Reservation* after);
 // The sort's reordering: record order[i] goes to slot i, through scratch
-// (ByteSize bytes), in one guarded step so that no write-back between the two
-// copies is lost. 0 (and nothing changed) when an index is out of range.
+// (ByteSize bytes), in one hold of the guard, so that a write-back never
+// lands in the middle of the move. 0 (and nothing changed) when an index is
+// out of range.
 int ReorderRecords(ReservationTable* table, const int32_t* order, void* scratch);

@@ -271,6 +271,26 @@ TEST_F(TableTest, WriteBacksActOnlyOnTheRecordThatStillCarriesTheId) {
     UnlockTable(&table);
 }
 
+TEST_F(TableTest, WriteBacksByIdFindTheFirstRecordWithTheId) {
+    Fill(4);
+    Reservation twin = Numbered(2);
+    ASSERT_EQ(1, AppendRecord(&table, &twin));  // a second record with Id 2, at 4
+    ASSERT_NE(nullptr, LockTable(&table));
+    Reservation after;
+    EXPECT_EQ(-1, WriteResultById(&table, 9, Finished, &after));
+    EXPECT_EQ(-1, FinishRecordById(&table, 9, Finished, &after));
+    EXPECT_EQ(2, WriteResultById(&table, 2, Recording, &after));
+    EXPECT_EQ(Daily | Recording, after.KindAndResult);
+    EXPECT_EQ(2, FinishRecordById(&table, 2, Interrupted, &after));
+    const Reservation* items = (const Reservation*)table.Items.load();
+    EXPECT_EQ(Daily | Interrupted, items[2].KindAndResult);
+    EXPECT_EQ(2000ull + 1440 * TicksPerMinute, FileTimeTicks(items[2].Start));
+    EXPECT_TRUE(SameRecord(items[2], after));
+    for (int32_t i : {0, 1, 3}) EXPECT_TRUE(SameRecord(Numbered(i), items[i])) << i;
+    EXPECT_TRUE(SameRecord(twin, items[4]));
+    UnlockTable(&table);
+}
+
 TEST_F(TableTest, UnusedIdSkipsTheIdsAlreadyThere) {
     EXPECT_EQ(7u, UnusedReservationId(&table, 7));  // no table yet
     Fill(3, 10);                                   // Ids 10, 11, 12
@@ -304,8 +324,7 @@ TEST_F(TableTest, WriteBacksDuringMovesNeverHitANeighbour) {
         DWORD results[] = {Recording, Finished, Missed};
         for (int n = 0; !done; ++n) {
             if (!LockTable(&table)) continue;
-            int32_t i = FindRecordById(&table, target);
-            if (i >= 0 && SetRecordResult(&table, i, target, results[n % 3])) ++writes;
+            if (WriteResultById(&table, target, results[n % 3], nullptr) >= 0) ++writes;
             UnlockTable(&table);
         }
     });
@@ -322,6 +341,76 @@ TEST_F(TableTest, WriteBacksDuringMovesNeverHitANeighbour) {
     for (int32_t i = 0; i < table.Count; ++i) {
         if (items[i].Id == target) continue;
         EXPECT_EQ((DWORD)Daily, items[i].KindAndResult) << "record " << items[i].Id;
+    }
+    UnlockTable(&table);
+}
+
+// RecorderThread writes its outcomes back while the UI thread sorts the table
+// and deletes and adds other records around the one being recorded: every
+// write-back must land in that record, none may be turned away by a move
+// between its search and its write, and none may land in a neighbour.
+TEST_F(TableTest, NoWriteBackIsLostToSortsAndDeletes) {
+    const int32_t count = 50;
+    Fill(count);
+    const DWORD target = 25;
+    const int writeBacks = 200000;
+    std::atomic<bool> done{false};
+    int lost = 0;
+    uint64_t finished = 0;
+    std::thread recorder([&] {
+        for (int n = 0; n < writeBacks; ++n) {
+            if (!LockTable(&table)) {
+                ++lost;
+                continue;
+            }
+            const int32_t index = n % 2 ? FinishRecordById(&table, target, Finished, nullptr)
+                                        : WriteResultById(&table, target, Recording, nullptr);
+            if (index < 0)
+                ++lost;
+            else if (n % 2)
+                ++finished;
+            UnlockTable(&table);
+        }
+        done = true;
+    });
+
+    std::vector<char> scratch(table.ByteSize);
+    std::vector<int32_t> order(count);
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    int sorts = 0;
+    while (!done) {
+        // A header click: the records in a new order.
+        for (int32_t i = 0; i < count; ++i) order[i] = i;
+        for (int32_t i = count - 1; i > 0; --i) std::swap(order[i], order[next(i + 1)]);
+        ASSERT_NE(nullptr, LockTable(&table));
+        ASSERT_EQ(1, ReorderRecords(&table, order.data(), scratch.data()));
+        // A Delete of another record, and an Add of it at another place.
+        int32_t victim = (int32_t)next(count);
+        if (((const Reservation*)table.Items.load())[victim].Id == target) victim = (victim + 1) % count;
+        UnlockTable(&table);
+        Reservation out;
+        ASSERT_EQ(1, RemoveRecord(&table, victim, &out));
+        ASSERT_EQ(1, InsertRecord(&table, &out, (int32_t)next(count)));
+        ++sorts;
+    }
+    recorder.join();
+
+    EXPECT_EQ(0, lost) << "write-backs lost of " << writeBacks << " (beside " << sorts << " sorts and deletes)";
+    const Reservation* items = (const Reservation*)LockTable(&table);
+    ASSERT_NE(nullptr, items);
+    ASSERT_EQ(count, table.Count.load());
+    for (int32_t i = 0; i < count; ++i) {
+        if (items[i].Id != target) {
+            EXPECT_TRUE(SameRecord(Numbered(items[i].Id), items[i])) << "record " << items[i].Id;
+            continue;
+        }
+        EXPECT_EQ(Daily | Finished, items[i].KindAndResult);
+        EXPECT_EQ(target * 1000ull + finished * 1440 * TicksPerMinute, FileTimeTicks(items[i].Start))
+            << "steps on lost";
     }
     UnlockTable(&table);
 }

@@ -55,8 +55,7 @@ TEST_F(ListSort, RecorderWritesDuringSortsSurvive) {
         const DWORD results[] = {Recording, Finished, Missed, Interrupted};
         for (int n = 0; !done; ++n) {
             if (!LockTable(&Reservations)) continue;
-            int32_t i = FindRecordById(&Reservations, target);
-            if (i >= 0 && SetRecordResult(&Reservations, i, target, results[n % 4])) lastWritten = results[n % 4];
+            if (WriteResultById(&Reservations, target, results[n % 4], nullptr) >= 0) lastWritten = results[n % 4];
             UnlockTable(&Reservations);
         }
     });

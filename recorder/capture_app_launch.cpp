@@ -1,0 +1,53 @@
+#include "recorder/capture_app_launch.h"
+
+#include "recorder/capture_app_controls.h"
+#include "recorder/capture_app_reach.h"
+#include "recorder/capture_app_state.h"
+#include "recorder/miss_reason.h"
+#include "recorder/recorder_log.h"
+#include "recorder/recording_session.h"
+#include "settings/event_log.h"
+#include "settings/options.h"
+
+namespace {
+
+const DWORD AfterLaunchMilliseconds = 200;
+
+// Clears a ticked camera-link box, which would let the camera start and stop
+// the recording on its own.
+void ClearCamLinkBox(const RecorderPorts* ports, const TickTime* tick) {
+    const CaptureAppPort* app = &ports->CaptureApp;
+    HWND box = FindCaptureAppControl(ports, &CamLinkCheckBox);
+    if (!box) {
+        LogText(&tick->Local, CamLinkUncheckFailedText);
+        return;
+    }
+    int check = app->GetCheck(app->Context, box);
+    if (check < 0) {
+        // Its state is unknown, and nothing is clicked blind.
+        LogText(&tick->Local, CamLinkUncheckFailedText);
+        SilentAfterAll(ports, tick, box);
+        return;
+    }
+    if ((check & 1) && !ClickCaptureAppControl(ports, &CamLinkCheckBox, CamLinkCaption))
+        LogText(&tick->Local, CamLinkUncheckFailedText);
+}
+
+}  // namespace
+
+int LaunchCaptureAppStep(const RecorderPorts* ports, const TickTime* tick) {
+    const CaptureAppPort* app = &ports->CaptureApp;
+    CloseSizeWatch();
+    HWND window = app->LaunchCaptureApp(app->Context, CaptureAppTitle, CaptureAppClass, CaptureAppExeName);
+    if (!window) {
+        LogText(&tick->Local, CaptureAppLaunchFailedText);
+        NoteLaunchFailed();
+        return 0;
+    }
+    CaptureAppWindow = window;
+    ForgetCaptureAppState();
+    LogText(&tick->Local, CaptureAppLaunchedText);
+    ports->Clock.Sleep(ports->Clock.Context, AfterLaunchMilliseconds);
+    if (UncheckCamLink) ClearCamLinkBox(ports, tick);
+    return 1;
+}
