@@ -6,7 +6,6 @@
 #include "recorder/capture_app_state.h"
 #include "recorder/miss_reason.h"
 #include "recorder/output_naming.h"
-#include "recorder/recorder_log.h"
 #include "recorder/recorder_state.h"
 #include "recorder/recording_session.h"
 #include "recorder/space_check.h"
@@ -14,8 +13,6 @@
 #include "recorder/status_line.h"
 #include "reservations/reservation.h"
 #include "reservations/reservation_table.h"
-#include "settings/event_log.h"
-#include "settings/options.h"
 
 namespace {
 

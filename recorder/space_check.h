@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 #include "recorder/ports.h"
-#include "recorder/recording_session.h"
+#include "recorder/tick_time.h"
 
 // The log line: the template path, the free and the needed minutes.
 inline constexpr char SpaceShortLogFormat[] = "%s 空き容量不足 (空き %ld分 / 必要 %ld分)";

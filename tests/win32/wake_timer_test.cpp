@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/text.h"
-#include "recorder/recorder_loop.h"
+#include "recorder/write_backs.h"
 #include "recorder/recorder_state.h"
 #include "reservations/next_wake.h"
 #include "reservations/reservation_table.h"
