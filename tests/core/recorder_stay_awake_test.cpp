@@ -121,6 +121,21 @@ TEST_F(RecorderStayAwake, CaptureAppGoneForGoodIsLetGoAtTheEnd) {
     EXPECT_EQ(2u, world.System.Requests.size());
 }
 
+// Aborted while the press cannot be made: wound up without a capture, and
+// let go by the very tick that winds it up.
+TEST_F(RecorderStayAwake, AbortBeforeAnyCaptureIsLetGoByTheTickThatWindsItUp) {
+    world.CaptureApp.RefusedClicks = 1u << SimRecordButton;
+    ASSERT_EQ(0, Add("news.avi", At(11, 51), 0, 2, Once));
+    ASSERT_TRUE(RunUntilState(Starting, 2000));
+    ASSERT_TRUE(world.RunTicks(2));
+    AbortRequested = 1;
+    ASSERT_TRUE(world.RunUntil([&] { return Last(Trace).After == Completed; }, 10)) << world.Ui.Describe();
+    EXPECT_FALSE(Last(RequiredAfter));
+    EXPECT_TRUE(Last(RequiredAfter, 1));
+    EXPECT_EQ((std::vector<int>{1, 0}), RequestPattern());
+    EXPECT_EQ(0, world.Model.RecordingsStarted);
+}
+
 // A launch lead that leads to no recording: released by the first tick that
 // finds nothing due within the lead, or as the thread ends.
 struct NoRecordingCase {
