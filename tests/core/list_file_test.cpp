@@ -347,6 +347,27 @@ TEST_F(ListFileTest, SkippedLinesAreWrittenBackAfterTheRecords) {
     EXPECT_EQ(saved, ClosedFileText());
 }
 
+// A run is kept for any byte above a space in it, its first included, and
+// given up when it holds only spaces and control bytes, also at the file's end.
+TEST_F(ListFileTest, OnlySkippedRunsWithTextAreKept) {
+    const std::string a = "a.avi|1|2|3|4|2|A\r\n", b = "b.avi|1|2|3|4|2|B\r\n";
+    const struct {
+        const char* Name;
+        std::string File;
+        std::string Saved;
+    } cases[] = {
+        {"spaces alone", a + "   \r\n \r\n" + b, a + b},
+        {"one mark alone", a + "!\r\n" + b, a + b + "!\r\n"},
+        {"blanks ending the file", a + "\r\n \r\n\t", a},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(1, LoadText(c.File));
+        ASSERT_EQ(1, SaveReservationList());
+        EXPECT_EQ(c.Saved, ClosedFileText());
+    }
+}
+
 TEST_F(ListFileTest, AListInAnotherEncodingIsSavedBackByteForByte) {
     // As Notepad saves it "as Unicode": no line has a '|' before its first NUL.
     std::string utf16 = "\xFF\xFE";

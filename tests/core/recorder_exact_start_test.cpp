@@ -122,6 +122,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderBackToBack,
                                            PhaseCase{"MidTick", 250, 0}, PhaseCase{"JustBefore", 499, 0}),
                          [](const ::testing::TestParamInfo<PhaseCase>& info) { return std::string(info.param.Name); });
 
+// A tick whose own work runs past due: CaptureApp gone just before it, the
+// relaunch and its wait end after due. The tick sleeps no more; the press
+// follows the relaunch's last act (unticking the camera link) at once.
+TEST_F(RecorderExactStart, PressFollowsARelaunchThatRanPastDue) {
+    UncheckCamLink = 1;
+    ASSERT_EQ(0, Add("news.avi", At(11, 52), 0, 1, Once));
+    const uint64_t due = Ticks(At(11, 52));
+    ASSERT_TRUE(RunToTickAt(TicksFileTime(due - 100 * Ms), 2000));
+    VanishModel(&world.Model);
+    ASSERT_TRUE(world.RunUntil([&] { return !ClicksOn(SimRecordButton).empty(); }, 20)) << world.Ui.Describe();
+    const std::vector<uint64_t> camLink = ClicksOn(SimCamLinkCheckBox);
+    ASSERT_EQ(2u, camLink.size());
+    ASSERT_GT(camLink[1], due) << "the relaunch did not run past due";
+    const uint64_t press = ClicksOn(SimRecordButton)[0];
+    EXPECT_LT(press - camLink[1], 100 * Ms) << (press - camLink[1]) / Ms << " ms after the relaunch";
+}
+
 // After due, a tick that cannot go on (the record press finds no button, or
 // CaptureApp will not start) tries again 500 ms later, not at once.
 struct RetryCase {

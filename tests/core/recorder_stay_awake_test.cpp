@@ -40,6 +40,8 @@ TEST_F(RecorderStayAwake, RequestedFromTheLaunchLeadUntilTheFinalLine) {
     ASSERT_EQ(0, Add("news.avi", At(12, 0), 30, 2, Once));
     ASSERT_TRUE(world.RunUntil([&] { return world.System.Required(); }, 2000));
     EXPECT_EQ(1, world.CaptureApp.Launches) << "requested before the launch lead";
+    // At the tick's start: the launch and its wait already count.
+    EXPECT_EQ(Last(Trace).At, world.System.Requests[0].At);
     EXPECT_GT(Last(Trace).At, Ticks(At(11, 54, 30)));
     EXPECT_LE(Last(Trace).At, Ticks(At(11, 54, 30)) + 5000000);
 
@@ -107,13 +109,31 @@ TEST_F(RecorderStayAwake, CaptureAppGoneForGoodIsLetGoAtTheEnd) {
     world.RunTicks(4);
     world.Model.Config.LaunchFailures = -1;
     VanishModel(&world.Model);
-    ASSERT_TRUE(world.RunUntil([&] { return !world.System.Required(); }, 1000));
+    // A tick at the end itself has nothing left to record.
+    ASSERT_TRUE(RunToTickAt(At(11, 51), 1000));
+    ASSERT_TRUE(world.RunTicks(1));
+    EXPECT_FALSE(world.System.Required());
     EXPECT_EQ(Relaunching, CurrentRecorderState.load());
-    EXPECT_GE(Last(Trace).At, Ticks(At(11, 51)));
-    EXPECT_LT(Last(Trace, 1).At, Ticks(At(11, 51)));
+    EXPECT_EQ(Ticks(At(11, 51)), Last(Trace).At);
+    EXPECT_TRUE(Last(RequiredAfter, 1));
     EXPECT_EQ((std::vector<int>{1, 0}), RequestPattern());
     world.RunTicks(5);
     EXPECT_EQ(2u, world.System.Requests.size());
+}
+
+// Aborted while the press cannot be made: wound up without a capture, and
+// let go by the very tick that winds it up.
+TEST_F(RecorderStayAwake, AbortBeforeAnyCaptureIsLetGoByTheTickThatWindsItUp) {
+    world.CaptureApp.RefusedClicks = 1u << SimRecordButton;
+    ASSERT_EQ(0, Add("news.avi", At(11, 51), 0, 2, Once));
+    ASSERT_TRUE(RunUntilState(Starting, 2000));
+    ASSERT_TRUE(world.RunTicks(2));
+    AbortRequested = 1;
+    ASSERT_TRUE(world.RunUntil([&] { return Last(Trace).After == Completed; }, 10)) << world.Ui.Describe();
+    EXPECT_FALSE(Last(RequiredAfter));
+    EXPECT_TRUE(Last(RequiredAfter, 1));
+    EXPECT_EQ((std::vector<int>{1, 0}), RequestPattern());
+    EXPECT_EQ(0, world.Model.RecordingsStarted);
 }
 
 // A launch lead that leads to no recording: released by the first tick that

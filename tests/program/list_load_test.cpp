@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "reservations/list_file.h"
+#include "tests/program/editor_support.h"
 #include "tests/program/program_fixture.h"
 
 namespace {
@@ -19,6 +20,36 @@ TEST(ProgramList, AFolderInPlaceOfTheListIsReportedAndNothingIsSaved) {
     // An empty table is not worth a warning at the exit.
     ASSERT_EQ(0, run.Exit());
     EXPECT_EQ(0, GetFileAttributesA(run.ListPath().c_str()) & FILE_ATTRIBUTE_DIRECTORY ? 0 : 1);
+}
+
+// Reservations added while no list file is open cannot be kept: the exit
+// says so, and ends once the message is answered.
+TEST(ProgramList, ReservationsThatCannotBeSavedAreWarnedOfAtTheExit) {
+    using namespace editor;
+    TarvolinRun run;
+    CreateDirectoryA(run.ListPath().c_str(), nullptr);
+    ASSERT_TRUE(run.Start());
+    EXPECT_EQ(ListOpenFailedText, TakeBox(run, 20000));
+    ASSERT_TRUE(run.WaitInTray());
+    ASSERT_TRUE(run.Open());
+    HWND main = run.Main();
+
+    ASSERT_TRUE(Click(main, Browse));
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = FindProcessWindow(run.Id(), "#32770", "録画ファイル名入力")) != nullptr; },
+                        10000));
+    const std::string name = run.Dir.File("news.avi");
+    ASSERT_EQ(TRUE, SendTo(GetDlgItem(dialog, 0x480), WM_SETTEXT, 0, (LPARAM)name.c_str()));
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return ControlText(main, FileName) == name; }, 10000));
+    ASSERT_TRUE(TypeFields(main, {"2031", "1", "1", "0", "0", "0", "30"}));
+    ASSERT_EQ("", PressAndTakeBox(run, Add, [&] { return ListRowCount(GetDlgItem(main, ListId)) == 1; }));
+    ASSERT_EQ(1, ListRowCount(GetDlgItem(main, ListId)));
+
+    run.Command(30001);
+    EXPECT_EQ(ListNotSavedText, TakeBox(run, 20000));
+    EXPECT_EQ(0, run.WaitExit(30000));
+    EXPECT_NE(0u, GetFileAttributesA(run.ListPath().c_str()) & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // The first instance holds its list: a second one started on the same list

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "recorder/recorder_state.h"
+#include "reservations/reservation_table.h"
 #include "tests/support/records.h"
 #include "ui/ui.h"
 
@@ -184,6 +185,20 @@ TEST_F(DrivePanelChoice, ChooserReadyOpensAndClosesTheFolderList) {
     EXPECT_EQ(CBN_DROPDOWN, FolderBoxNotices.front());
     EXPECT_EQ(CBN_CLOSEUP, FolderBoxNotices.back());
     EXPECT_EQ(0, (int)SendMessageA(folders_, CB_GETDROPPEDSTATE, 0, 0));
+}
+
+// Nothing reserved: every drive whose free space is known has all its free
+// minutes left, shown as such.
+TEST_F(DrivePanelChoice, DriveWithNothingReservedKeepsAllItsMinutes) {
+    ASSERT_EQ(0, Reservations.Count);
+    for (int i = 0; i < 26 && DriveSpaceTable[i].Fixed; ++i) {
+        const DriveSpaceEntry& entry = DriveSpaceTable[i];
+        SCOPED_TRACE((char)entry.Letter);
+        EXPECT_EQ(0, entry.ReservedMinutes);
+        if (entry.FreeMinutes >= 0) {
+            EXPECT_EQ(entry.FreeMinutes, entry.RemainingMinutes);
+        }
+    }
 }
 
 TEST_F(DrivePanelChoice, OnlyFixedDrivesAreListed) {

@@ -4,6 +4,9 @@
 #include <shellapi.h>
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,108 @@ TEST_F(TrayIcon, NewTaskbarGetsTheIconOnlyWhenItWasShown) {
     Calls.clear();
     OnTaskbarCreated();
     EXPECT_TRUE(Calls.empty()) << "an icon after the exit removed it";
+}
+
+
+// The popup menu the tray's mouse messages open, and "開く". The menu is
+// tracked modally: the owner ends it as soon as it is up (a timer ends it
+// should it never go idle), noting where it opened.
+struct MenuSeen {
+    bool Opened;
+    RECT Rect;
+};
+MenuSeen Seen;
+WNDPROC OwnerProc;
+
+LRESULT CALLBACK MenuOwner(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITMENUPOPUP) Seen.Opened = true;
+    if (message == WM_ENTERIDLE && wParam == MSGF_MENU) {
+        if (lParam) GetWindowRect((HWND)lParam, &Seen.Rect);
+        EndMenu();
+    }
+    return CallWindowProcA(OwnerProc, window, message, wParam, lParam);
+}
+
+void CALLBACK EndStuckMenu(HWND, UINT, UINT_PTR, DWORD) { EndMenu(); }
+
+class TrayMenuOpening : public TrayIcon {
+protected:
+    void SetUp() override {
+        TrayIcon::SetUp();
+        OwnerProc = (WNDPROC)SetWindowLongPtrA(window_, GWLP_WNDPROC, (LONG_PTR)MenuOwner);
+        TrayMenu = LoadMenuA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(104));
+        ASSERT_NE(nullptr, TrayMenu);
+        SetCursorPos(200, 150);
+    }
+    void TearDown() override {
+        DestroyMenu(TrayMenu);
+        TrayMenu = nullptr;
+        TrayIcon::TearDown();
+    }
+    // Seen by the owner while open is run.
+    MenuSeen Opening(const std::function<void()>& open) {
+        Seen = MenuSeen{};
+        UINT_PTR guard = SetTimer(nullptr, 0, 3000, EndStuckMenu);
+        open();
+        KillTimer(nullptr, guard);
+        MSG message;
+        while (PeekMessageA(&message, window_, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+        return Seen;
+    }
+};
+
+// Both buttons' presses open the menu with its corner at the cursor; every
+// other mouse message opens nothing.
+TEST_F(TrayMenuOpening, TrayOpensTheMenuOnEitherButtonsPressOnly) {
+    const struct {
+        UINT Mouse;
+        bool Opens;
+    } cases[] = {
+        {WM_LBUTTONDOWN, true},    {WM_RBUTTONDOWN, true},    {WM_LBUTTONUP, false},
+        {WM_RBUTTONUP, false},     {WM_LBUTTONDBLCLK, false}, {WM_RBUTTONDBLCLK, false},
+        {WM_MBUTTONDOWN, false},   {WM_MOUSEMOVE, false},     {WM_CONTEXTMENU, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mouse);
+        const MenuSeen seen = Opening([&] { OnTrayNotify((LPARAM)c.Mouse); });
+        EXPECT_EQ(c.Opens, seen.Opened);
+        if (!c.Opens) continue;
+        EXPECT_EQ(200, seen.Rect.left);
+        EXPECT_EQ(150, seen.Rect.top);
+    }
+}
+
+// A right-click in the window opens it centred on the cursor.
+TEST_F(TrayMenuOpening, WindowRightClickCentresTheMenuOnTheCursor) {
+    const MenuSeen seen = Opening([] { OnMainWindowRightButton(); });
+    ASSERT_TRUE(seen.Opened);
+    EXPECT_LE(abs((seen.Rect.left + seen.Rect.right) / 2 - 200), 1) << seen.Rect.left << "-" << seen.Rect.right;
+    EXPECT_EQ(150, seen.Rect.top);
+}
+
+// "開く" shows the window as it was hidden: a minimized one stays minimized,
+// none is moved, the icon stays.
+TEST_F(TrayIcon, OpenShowsTheWindowAsItWasHidden) {
+    for (bool minimized : {false, true}) {
+        SCOPED_TRACE(minimized ? "minimized" : "normal");
+        HWND main = CreateWindowExA(0, "STATIC", "", WS_OVERLAPPEDWINDOW, 30, 40, 300, 200, nullptr, nullptr,
+                                    nullptr, nullptr);
+        MainWindow = main;
+        ShowWindow(main, minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+        ShowWindow(main, SW_HIDE);
+        RECT before;
+        GetWindowRect(main, &before);
+        Calls.clear();
+        EXPECT_TRUE(OnMenuCommand(30000));
+        EXPECT_TRUE(IsWindowVisible(main));
+        EXPECT_EQ(minimized, IsIconic(main) != FALSE);
+        RECT after;
+        GetWindowRect(main, &after);
+        EXPECT_TRUE(EqualRect(&before, &after));
+        EXPECT_TRUE(Calls.empty());
+        MainWindow = window_;
+        DestroyWindow(main);
+    }
 }
 
 }  // namespace
