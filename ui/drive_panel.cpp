@@ -42,9 +42,7 @@ void FillEntry(DriveSpaceEntry* entry, uint32_t letter, FreeSpaceQuery query, co
         entry->Fixed = 1;
     }
     entry->ReservedMinutes = tableUnreadable ? MinutesUnavailable : ReservedMinutesOn(records, count, letter);
-    entry->RemainingMinutes = entry->FreeMinutes >= 0 && entry->ReservedMinutes >= 0
-                                  ? entry->FreeMinutes - entry->ReservedMinutes
-                                  : MinutesUnavailable;
+    entry->RemainingMinutes = RemainingMinutesOf(entry->FreeMinutes, entry->ReservedMinutes);
 }
 
 
@@ -150,6 +148,10 @@ void OnPanelNotify(HWND panel, const NMHDR* header) {
 }  // namespace
 
 DriveSpaceEntry DriveSpaceTable[26];
+
+int32_t RemainingMinutesOf(int32_t freeMinutes, int32_t reservedMinutes) {
+    return freeMinutes >= 0 && reservedMinutes >= 0 ? freeMinutes - reservedMinutes : MinutesUnavailable;
+}
 
 int32_t ReservedMinutesOn(const Reservation* records, int32_t count, uint32_t letter) {
     int64_t minutes = 0;

@@ -75,6 +75,10 @@ UINT_PTR CALLBACK DrivePanelHook(HWND panel, UINT message, WPARAM wParam, LPARAM
 // counts them: a disabled one and a Once that already has its outcome add
 // nothing; the one being recorded adds what is left of it, rounded up.
 int32_t ReservedMinutesOn(const Reservation* records, int32_t count, uint32_t letter);
+// What stays free once they are recorded: free less reserved, below zero when
+// they will not fit; MinutesUnavailable when either figure is unknown (a free
+// figure of -1, or MinutesUnavailable).
+int32_t RemainingMinutesOf(int32_t freeMinutes, int32_t reservedMinutes);
 // Fixed drives first, the most free space at the top, then the fewest
 // reserved minutes, then the letter.
 bool DriveGoesFirst(const DriveSpaceEntry& a, const DriveSpaceEntry& b);

@@ -36,8 +36,7 @@ DriveSpaceEntry Entry(char letter, uint64_t bytes, int32_t reserved) {
     entry.FreeBytes = bytes;
     entry.FreeMinutes = bytes == ~0ull ? -1 : (int32_t)(bytes / DvBytesPerMinute);
     entry.ReservedMinutes = reserved;
-    entry.RemainingMinutes =
-        entry.FreeMinutes >= 0 && reserved >= 0 ? entry.FreeMinutes - reserved : MinutesUnavailable;
+    entry.RemainingMinutes = RemainingMinutesOf(entry.FreeMinutes, reserved);
     return entry;
 }
 
@@ -57,6 +56,9 @@ TEST(DrivePanel, CellTexts) {
     EXPECT_EQ((Row{"D:", "22,741,514,199バイト /   99分", "   0分", "  99分"}), Cells(Entry('D', 22741514199ull, 0)));
     // More reserved than fits: the remainder shows as negative.
     EXPECT_EQ((Row{"C:", "22,741,514,200バイト /  100分", " 220分", "-120分"}), Cells(Entry('C', 22741514200ull, 220)));
+    // A full drive: nothing remains, or less than nothing.
+    EXPECT_EQ((Row{"H:", "0バイト /    0分", "   0分", "   0分"}), Cells(Entry('H', 0, 0)));
+    EXPECT_EQ((Row{"H:", "3,638,642バイト /    0分", "  30分", " -30分"}), Cells(Entry('H', 3638642, 30)));
     // No free-space figure, no readable table.
     EXPECT_EQ((Row{"E:", "18,446,744,073,709,551,615バイト /   -1分", "  10分", "------"}), Cells(Entry('E', ~0ull, 10)));
     EXPECT_EQ((Row{"F:", "0バイト /    0分", "------", "------"}), Cells(Entry('F', 0, MinutesUnavailable)));
