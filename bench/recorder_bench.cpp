@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "capturesim/capture_model.h"
 #include "recorder/recorder_loop.h"
@@ -103,5 +104,42 @@ void SimulatedDay(benchmark::State& state) {
     }
 }
 BENCHMARK(SimulatedDay)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The first tick after start-up over a list whose daily reservations were
+// last seen in 1601 (some 155,000 occurrences behind): each is marked missed,
+// logged (range(1): with the log on) and moved on to its next occurrence.
+// One iteration is that tick; the records are put back in between.
+void CatchUpFrom1601(benchmark::State& state) {
+    RecorderScenario world;
+    ResetRecorder();
+    world.Ports.Ui = SilentUi();
+    const int count = (int)state.range(0);
+    if (!ReserveRecords(&Reservations, count)) state.SkipWithError("no room");
+    for (int i = 0; i < count; ++i) {
+        std::string name = "old" + std::to_string(i) + ".avi";
+        world.AddReservation(MakeRecord(world.File(name), LocalTime(1601, 1, 1 + i % 7, i % 24, i % 60), 0, 30,
+                                        Daily | Finished, (DWORD)i + 1));
+    }
+    std::vector<Reservation> old(count);
+    for (int i = 0; i < count; ++i) old[i] = world.ReadReservation(i);
+    const DWORD log = (DWORD)state.range(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        ResetRecorder();  // a fresh start: its first tick
+        LogEnabled = log;
+        Reservation* records = (Reservation*)LockTable(&Reservations);
+        for (int i = 0; records && i < count; ++i) CopyRecord(&records[i], &old[i]);
+        if (records) UnlockTable(&Reservations);
+        state.ResumeTiming();
+        RecorderTick(&world.Ports);
+    }
+    const Reservation last = world.ReadReservation(count - 1);
+    SYSTEMTIME moved;
+    if (last.KindAndResult != (Daily | Missed) || !FileTimeToSystemTime(&last.Start, &moved) || moved.wYear != 2024)
+        state.SkipWithError("not caught up");
+    state.counters["records"] = count;
+    ResetRecorder();
+}
+BENCHMARK(CatchUpFrom1601)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,20 +3,22 @@
 // (1601-01-01 was a Monday), never back; Disabled, Once, unknown kinds and a
 // Start without a calendar date (2^63 ticks and above) stay put. Stepping on
 // until a moment ahead ends within a day's step per day to go, and a
-// weekday-range kind enters its range within a week and stays in it.
+// weekday-range kind enters its range within a week and stays in it. The
+// catch-up by arithmetic (AdvanceUntilEndAfter, AdvanceUntilStartAfter) lands
+// exactly where those single steps land, and says the same of whether it got
+// there, for every record, whatever its kind.
 //
 // Input: records of 20 bytes: Start (8, little-endian ticks), KindAndResult
-// (4), LeadSeconds, LengthMinutes (2 each), the moment to catch up with in
-// days after Start (4, at most 2^14 are taken).
+// (4), LeadSeconds, LengthMinutes (2 each), the moment to catch up with after
+// Start (4: its low 14 bits in days, the rest in seconds).
 #include <stdint.h>
 #include <string.h>
 
+#include "reservations/occurrences.h"
 #include "reservations/reservation.h"
 #include "support/fuzz_support.h"
 
 namespace {
-
-const uint64_t TicksPerDay = 1440 * TicksPerMinute;
 
 uint64_t Little(const uint8_t* bytes, int count) {
     uint64_t value = 0;
@@ -37,6 +39,17 @@ uint64_t StepDays(DWORD kind, int weekday) {
     case Weekend: return weekday == 0 ? 6 : 1;
     default: return 0;
     }
+}
+
+// The recorder's catch-up one occurrence at a time: on until the edge lies
+// after moment, or until a step leaves Start where it is (then 0).
+int StepUntil(Reservation* record, uint64_t moment, uint64_t (*edge)(const Reservation*)) {
+    while (edge(record) <= moment) {
+        const uint64_t before = FileTimeTicks(record->Start);
+        AdvanceOccurrence(record);
+        if (FileTimeTicks(record->Start) == before) return 0;
+    }
+    return 1;
 }
 
 bool InRange(DWORD kind, int weekday) {
@@ -60,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         record.KindAndResult = (DWORD)Little(data + at + 8, 4);
         record.LeadSeconds = (WORD)Little(data + at + 12, 2);
         record.LengthMinutes = (WORD)Little(data + at + 14, 2);
-        uint64_t days = Little(data + at + 16, 4) & 0x3FFF;
+        const uint64_t ahead = Little(data + at + 16, 4);
+        const uint64_t days = ahead & 0x3FFF;
 
         DWORD kind = record.KindAndResult & KindMask;
         uint64_t start = FileTimeTicks(record.Start);
@@ -72,11 +86,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(stepped.KindAndResult == record.KindAndResult && stepped.Id == record.Id);
         uint64_t step = start >> 63 ? 0 : StepDays(kind, Weekday(start));
         FUZZ_CHECK(after == start + step * TicksPerDay);
+
+        const uint64_t offset = days * TicksPerDay + (ahead >> 14) * TicksPerSecond;
+        const uint64_t now = offset > ~0ull - start ? ~0ull : start + offset;
+        struct Edge {
+            uint64_t (*Of)(const Reservation*);
+            int (*Jump)(Reservation*, uint64_t);
+        };
+        for (const Edge& edge :
+             {Edge{RecordingEnd, AdvanceUntilEndAfter}, Edge{RecordingStart, AdvanceUntilStartAfter}}) {
+            Reservation walked = record, jumped = record;
+            const int reached = StepUntil(&walked, now, edge.Of);
+            FUZZ_CHECK(edge.Jump(&jumped, now) == reached);
+            FUZZ_CHECK(memcmp(&walked, &jumped, sizeof walked) == 0);
+        }
         if (step == 0) continue;
 
         // Catching up with a moment ahead, as the recorder does for missed
         // occurrences: each step forward, a bounded number of them.
-        uint64_t now = start + days * TicksPerDay;
         uint64_t steps = 0;
         bool entered = InRange(kind, Weekday(start));
         Reservation walk = record;
@@ -90,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             FUZZ_CHECK(moved > before);
             ++steps;
-            FUZZ_CHECK(steps <= days + 2);
+            FUZZ_CHECK(steps <= (now - start) / TicksPerDay + 2);
             bool inRange = InRange(kind, Weekday(moved));
             if (entered) FUZZ_CHECK(inRange);
             entered = entered || inRange;

@@ -1,7 +1,8 @@
 // The recorder's choice of the next reservation over any table, at
 // 2024-05-01 11:50:00: one tick always ends; a record whose end has gone by
 // is marked missed and, when it repeats, stepped on (never back) until its
-// end lies ahead or it can move no further; Disabled and settled records
+// end lies ahead or it can move no further, landing where single steps land
+// (compared for records up to 2^14 days behind); Disabled and settled records
 // and those still ahead keep their Start; and the record it then waits for
 // is the one pending before the tick that starts first, with a countdown to
 // it of whole hours, minutes and seconds.
@@ -73,6 +74,16 @@ void CheckCountdown(uint64_t start, uint64_t now) {
 
 bool Repeats(DWORD kind) { return kind >= Daily && kind <= Weekend; }
 
+// One occurrence at a time, as the catch-up was first written.
+void StepPast(Reservation* record, uint64_t now) {
+    while (RecordingEnd(record) <= now) {
+        const uint64_t before = FileTimeTicks(record->Start);
+        AdvanceOccurrence(record);
+        if (FileTimeTicks(record->Start) == before) return;
+    }
+}
+const uint64_t StepsCompared = 1ull << 14;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -133,6 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Reservation trial = was;
         AdvanceOccurrence(&trial);
         bool settled = result != NoResult && (kind == Once || FileTimeTicks(trial.Start) == start);
+        // Missed in this tick: where single steps would have taken it.
+        if (kind != Disabled && !settled && RecordingEnd(&was) <= now &&
+            now - RecordingEnd(&was) < StepsCompared * 1440 * TicksPerMinute) {
+            Reservation walked = was;
+            StepPast(&walked, now);
+            FUZZ_CHECK(FileTimeTicks(walked.Start) == moved);
+        }
         if (kind != Disabled && !settled && RecordingEnd(&was) > now && RecordingStart(&was) < earliest)
             earliest = RecordingStart(&was);
     }

@@ -39,21 +39,12 @@ int CanAdvance(const Reservation* record) {
 }
 
 // Marks an occurrence that went by unrecorded and, for a repeating record,
-// steps it on until its end lies ahead. The stepping stops as soon as a step
-// leaves Start where it was, so it always ends.
+// moves it on to the first occurrence whose end lies ahead: where stepping
+// one occurrence at a time would take it, but at once however far behind
+// it is (a list from 1601 would otherwise take minutes).
 void MarkMissed(const UiPort* ui, int32_t index, const Reservation* record, int steps, const TickTime* tick) {
-    const uint64_t now = tick->Now;
     if (SetRecordResult(&Reservations, index, record->Id, Missed)) LogMissed(&tick->Local, record, WhyMissed(record));
-    if (steps) {
-        uint64_t start = FileTimeTicks(record->Start);
-        Reservation after;
-        while (AdvanceRecord(&Reservations, index, record->Id, &after)) {
-            if (RecordingEnd(&after) > now) break;
-            uint64_t moved = FileTimeTicks(after.Start);
-            if (moved == start) break;
-            start = moved;
-        }
-    }
+    if (steps) AdvanceRecordPast(&Reservations, index, record->Id, tick->Now, nullptr);
     ui->RefreshRow(ui->Context, index);
 }
 
@@ -88,6 +79,11 @@ int ChooseNextReservation(const UiPort* ui, const TickTime* tick) {
                 }
                 continue;
             }
+            // The exit is not held up by a long catch-up: an occurrence that
+            // went by before this run can wait for the next start, which will
+            // say the same of it. One that went by while the program ran is
+            // marked now, as only this run can tell why.
+            if (StopRequested && WhyMissed(&r) == MissedBeforeStart) continue;
             MarkMissed(ui, i, &r, kind != Once && CanAdvance(&r), tick);
         }
         UnlockTable(&Reservations);

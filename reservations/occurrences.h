@@ -18,8 +18,9 @@ bool WillRecordAgain(const Reservation* record);
 // Moves the record on by its repeat steps, as the recorder's catch-up does,
 // until its RecordingEnd (or its RecordingStart) lies after the moment given.
 // 1 when it got there, 0 when it cannot (a rule that does not repeat, a Start
-// the calendar cannot hold); the record may have moved on either way. A record
-// far behind is moved whole weeks at a time first, so an old list costs no
-// more than a fresh one.
+// the calendar cannot hold); the record may have moved on either way. It lands
+// exactly where AdvanceOccurrence applied again and again would land, stopping
+// too where a step would leave Start unchanged. A record far behind is moved
+// whole weeks at a time first, so an old list costs no more than a fresh one.
 int AdvanceUntilEndAfter(Reservation* record, uint64_t moment);
 int AdvanceUntilStartAfter(Reservation* record, uint64_t moment);

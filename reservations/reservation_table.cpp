@@ -2,11 +2,14 @@
 
 #include <string.h>
 
+#include "reservations/occurrences.h"
+
 ReservationTable Reservations;
 
 namespace {
 
-// See CopyRecord: held only around memory copies and moves of records.
+// See CopyRecord: held only around memory copies and moves of records, and
+// the few steps of arithmetic of a catch-up.
 std::mutex RecordGuard;
 
 char* Slot(void* items, const ReservationTable* table, int32_t index) {
@@ -290,6 +293,18 @@ int AdvanceRecord(ReservationTable* table, int32_t index, DWORD id, Reservation*
     if (!record || record->Id != id) return 0;
     AdvanceOccurrence(record);
     if (after) memcpy(after, record, sizeof(Reservation));
+    return 1;
+}
+
+int AdvanceRecordPast(ReservationTable* table, int32_t index, DWORD id, uint64_t moment, Reservation* after) {
+    std::lock_guard<std::mutex> hold(RecordGuard);
+    Reservation* record = PinnedRecord(table, index);
+    if (!record || record->Id != id) return 0;
+    Reservation moved;
+    memcpy(&moved, record, sizeof moved);
+    AdvanceUntilEndAfter(&moved, moment);
+    record->Start = moved.Start;  // the one field that moves
+    if (after) memcpy(after, &moved, sizeof moved);
     return 1;
 }
 

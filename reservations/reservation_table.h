@@ -93,6 +93,11 @@ int32_t FinishRecordById(ReservationTable* table, DWORD id, DWORD result, Reserv
 int SetRecordResult(ReservationTable* table, int32_t index, DWORD id, DWORD result);
 // AdvanceOccurrence in place; the record as it is afterwards goes to after (if given).
 int AdvanceRecord(ReservationTable* table, int32_t index, DWORD id, Reservation* after);
+// The catch-up of a record whose end has gone by: Start lands where
+// AdvanceRecord again and again would take it, the first occurrence whose
+// RecordingEnd lies after moment (or where a step would leave it), worked
+// out by arithmetic and written in one guarded step.
+int AdvanceRecordPast(ReservationTable* table, int32_t index, DWORD id, uint64_t moment, Reservation* after);
 // The sort's reordering: record order[i] goes to slot i, through scratch
 // (ByteSize bytes), in one hold of the guard, so that a write-back never
 // lands in the middle of the move. 0 (and nothing changed) when an index is

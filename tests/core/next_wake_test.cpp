@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "reservations/next_wake.h"
-#include "reservations/occurrences.h"
 #include "tests/support/records.h"
 
 namespace {
@@ -62,31 +61,6 @@ TEST(NextRecordingStart, EarliestStartStillAheadOfTheRecordsThatWillRecord) {
         int32_t index = -1;
         EXPECT_EQ(c.Start, NextRecordingStart(c.Records.data(), (int32_t)c.Records.size(), c.Now, &index));
         EXPECT_EQ(c.Index, index);
-    }
-}
-
-// The jump by whole weeks lands where single steps land, for every rule,
-// starting on every weekday (inside and outside a rule's range), from a few
-// hours to years behind.
-TEST(AdvanceUntilStartAfter, WholeWeeksFirstLandsWhereSingleStepsLand) {
-    const uint64_t now = At(12, 27, 21, 0);
-    for (DWORD kind = Daily; kind <= Weekend; ++kind) {
-        for (WORD day = 16; day <= 22; ++day) {
-            for (uint64_t back : {(uint64_t)0, 1 * TicksPerWeek, 13 * TicksPerWeek, 1100 * TicksPerWeek}) {
-                SCOPED_TRACE(::testing::Message() << "kind " << kind << " day " << day << " weeks back "
-                                                  << back / TicksPerWeek);
-                Reservation stepped = Rec(kind | Missed, At(12, day, 20, 30) - back, 45, 120);
-                Reservation jumped = stepped;
-                while (RecordingStart(&stepped) <= now) AdvanceOccurrence(&stepped);
-                ASSERT_EQ(1, AdvanceUntilStartAfter(&jumped, now));
-                EXPECT_EQ(FileTimeTicks(stepped.Start), FileTimeTicks(jumped.Start));
-                Reservation ending = Rec(kind, At(12, day, 20, 30) - back, 45, 120);
-                Reservation endStepped = ending;
-                while (RecordingEnd(&endStepped) <= now) AdvanceOccurrence(&endStepped);
-                ASSERT_EQ(1, AdvanceUntilEndAfter(&ending, now));
-                EXPECT_EQ(FileTimeTicks(endStepped.Start), FileTimeTicks(ending.Start));
-            }
-        }
     }
 }
 

@@ -120,4 +120,70 @@ TEST_F(RecorderTest, DailyMissedAtStartUpIsLoggedOnceWithItsOccurrence) {
     EXPECT_EQ(Ticks(LocalTime(2024, 5, 2, 11, 20)), Ticks(world.ReadReservation(0).Start));
 }
 
+// The exit does not wait for the catch-up of a long list whose times went by
+// before the program started. Once the stop is asked for, the records not yet
+// reached stay as they were (no mark, no line, no step) and the thread ends
+// after that tick; the ones reached before are wholly done, each on the
+// occurrence that single steps would reach. The next start catches up the rest.
+TEST_F(RecorderTest, StopDuringTheStartUpCatchUpLeavesTheRestForTheNextStart) {
+    const int total = 300, stopAt = 120;
+    // From the calendar's first week; every other one is still open at 11:50.
+    auto start = [](int i) { return LocalTime(1601, 1, 1 + i % 7, i % 2 ? 11 : 8, 30); };
+    auto caughtUp = [](int i) { return Ticks(LocalTime(2024, 5, i % 2 ? 1 : 2, i % 2 ? 11 : 8, 30)); };
+    for (int i = 0; i < total; ++i)
+        ASSERT_EQ(i, Add("r" + std::to_string(i) + ".avi", start(i), 0, 30, Daily | Finished, (DWORD)i + 1));
+    static UiPort real;
+    static int refreshes, requestAt;
+    real = world.Ports.Ui;
+    refreshes = 0;
+    requestAt = stopAt;
+    world.Ports.Ui.RefreshRow = [](void* context, int32_t row) {
+        real.RefreshRow(context, row);
+        if (++refreshes == requestAt) StopRequested = 1;
+    };
+    RecorderThreadId = 1234;
+    world.RunTicks(1);
+    EXPECT_EQ(0, Last(Trace).Result);
+    EXPECT_EQ(0u, RecorderThreadId.load());
+    EXPECT_EQ((size_t)stopAt, MissedLines(world.LogTexts()).size());
+    for (int i = 0; i < total; ++i) {
+        SCOPED_TRACE(i);
+        const Reservation r = world.ReadReservation(i);
+        EXPECT_EQ((DWORD)(Daily | (i < stopAt ? Missed : Finished)), r.KindAndResult);
+        EXPECT_EQ(i < stopAt ? caughtUp(i) : Ticks(start(i)), Ticks(r.Start));
+    }
+
+    ResetRecorder();  // the next start
+    world.Ports.Ui = real;
+    world.RunTicks(1);
+    const std::vector<std::string> lines = MissedLines(world.LogTexts());
+    ASSERT_EQ((size_t)total, lines.size());
+    EXPECT_EQ(Path("r299.avi") + " 録画未遂 1601-01-06 11:30 " + NotRunning, lines.back());
+    for (int i = 0; i < total; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ((DWORD)(Daily | Missed), world.ReadReservation(i).KindAndResult);
+        EXPECT_EQ(caughtUp(i), Ticks(world.ReadReservation(i).Start));
+    }
+}
+
+// A stop asked for later in the run does not leave behind what went by while
+// the program ran: the next start could not tell why, and only this run can
+// (here another reservation was being recorded). It is marked, logged and
+// stepped on before the thread ends.
+TEST_F(RecorderTest, StopLaterInTheRunStillMarksWhatWentByMeanwhile) {
+    ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 10, Once, 1));
+    ASSERT_EQ(1, Add("other.avi", At(11, 51), 0, 2, Daily, 2));
+    world.RunTicks(2);
+    ASSERT_EQ(Capturing, CurrentRecorderState.load());
+    ASSERT_TRUE(world.RunUntilTime(At(11, 54), 1000));  // other.avi's end has gone by
+    RecorderThreadId = 1234;
+    StopRequested = 1;
+    ASSERT_TRUE(world.RunUntil([&] { return Last(Trace).Result == 0; }, 10));
+    EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(0).KindAndResult);
+    EXPECT_EQ((DWORD)(Daily | Missed), world.ReadReservation(1).KindAndResult);
+    EXPECT_EQ(Ticks(LocalTime(2024, 5, 2, 11, 51)), Ticks(world.ReadReservation(1).Start));
+    EXPECT_EQ((std::vector<std::string>{Path("other.avi") + " 録画未遂 2024-05-01 11:51 " + Busy}),
+              MissedLines(world.LogTexts()));
+}
+
 }  // namespace

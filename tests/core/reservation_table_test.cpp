@@ -267,6 +267,15 @@ TEST_F(TableTest, WriteBacksActOnlyOnTheRecordThatStillCarriesTheId) {
     EXPECT_EQ(Daily | Finished, items[2].KindAndResult);
     EXPECT_EQ(2000ull + 1440 * TicksPerMinute, FileTimeTicks(items[2].Start));
     EXPECT_TRUE(SameRecord(items[2], after));
+    // The catch-up: day 1,000's occurrence (its one minute ends at the moment)
+    // is gone by, so it lands on day 1,001, in one write.
+    const uint64_t moment = 2000ull + 1000 * 1440 * TicksPerMinute + TicksPerMinute;
+    EXPECT_EQ(0, AdvanceRecordPast(&table, 1, 2, moment, &after));
+    EXPECT_EQ(0, AdvanceRecordPast(&table, 4, 2, moment, &after));
+    ASSERT_EQ(1, AdvanceRecordPast(&table, 2, 2, moment, &after));
+    EXPECT_EQ(Daily | Finished, items[2].KindAndResult);
+    EXPECT_EQ(2000ull + 1001 * 1440 * TicksPerMinute, FileTimeTicks(items[2].Start));
+    EXPECT_TRUE(SameRecord(items[2], after));
     for (int32_t i : {0, 1, 3}) EXPECT_TRUE(SameRecord(Numbered(i), items[i])) << i;
     UnlockTable(&table);
 }
