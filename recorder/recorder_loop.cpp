@@ -43,8 +43,8 @@ int CanAdvance(const Reservation* record) {
 // one occurrence at a time would take it, but at once however far behind
 // it is (a list from 1601 would otherwise take minutes).
 void MarkMissed(const UiPort* ui, int32_t index, const Reservation* record, int steps, const TickTime* tick) {
-    if (SetRecordResult(&Reservations, index, record->Id, Missed)) LogMissed(&tick->Local, record, WhyMissed(record));
-    if (steps) AdvanceRecordPast(&Reservations, index, record->Id, tick->Now, nullptr);
+    if (MarkRecordMissed(&Reservations, index, record->Id, steps, tick->Now, nullptr))
+        LogMissed(&tick->Local, record, WhyMissed(record));
     ui->RefreshRow(ui->Context, index);
 }
 

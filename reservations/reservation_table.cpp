@@ -279,32 +279,19 @@ DWORD UnusedReservationId(ReservationTable* table, DWORD id) {
     return id;
 }
 
-int SetRecordResult(ReservationTable* table, int32_t index, DWORD id, DWORD result) {
+int MarkRecordMissed(ReservationTable* table, int32_t index, DWORD id, int moveOn, uint64_t moment,
+                     Reservation* after) {
     std::lock_guard<std::mutex> hold(RecordGuard);
     Reservation* record = PinnedRecord(table, index);
     if (!record || record->Id != id) return 0;
-    record->KindAndResult = (record->KindAndResult & KindMask) | (result & ResultMask);
-    return 1;
-}
-
-int AdvanceRecord(ReservationTable* table, int32_t index, DWORD id, Reservation* after) {
-    std::lock_guard<std::mutex> hold(RecordGuard);
-    Reservation* record = PinnedRecord(table, index);
-    if (!record || record->Id != id) return 0;
-    AdvanceOccurrence(record);
+    record->KindAndResult = (record->KindAndResult & KindMask) | Missed;
+    if (moveOn) {
+        Reservation moved;
+        memcpy(&moved, record, sizeof moved);
+        AdvanceUntilEndAfter(&moved, moment);
+        record->Start = moved.Start;  // the one other field that changes
+    }
     if (after) memcpy(after, record, sizeof(Reservation));
-    return 1;
-}
-
-int AdvanceRecordPast(ReservationTable* table, int32_t index, DWORD id, uint64_t moment, Reservation* after) {
-    std::lock_guard<std::mutex> hold(RecordGuard);
-    Reservation* record = PinnedRecord(table, index);
-    if (!record || record->Id != id) return 0;
-    Reservation moved;
-    memcpy(&moved, record, sizeof moved);
-    AdvanceUntilEndAfter(&moved, moment);
-    record->Start = moved.Start;  // the one field that moves
-    if (after) memcpy(after, &moved, sizeof moved);
     return 1;
 }
 

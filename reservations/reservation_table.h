@@ -85,19 +85,17 @@ DWORD UnusedReservationId(ReservationTable* table, DWORD id);
 // also moves the record on to its next occurrence (AdvanceOccurrence).
 int32_t WriteResultById(ReservationTable* table, DWORD id, DWORD result, Reservation* after);
 int32_t FinishRecordById(ReservationTable* table, DWORD id, DWORD result, Reservation* after);
-// The catch-up's write-backs, by the index the caller found the record at
-// under its pin. Each acts only when record index still carries id, and
-// returns 1 when it did; 0 when the record has moved or gone meanwhile (the
-// write is then not made, and the next choice meets the record again).
-// SetRecordResult replaces the RunResult and keeps the kind.
-int SetRecordResult(ReservationTable* table, int32_t index, DWORD id, DWORD result);
-// AdvanceOccurrence in place; the record as it is afterwards goes to after (if given).
-int AdvanceRecord(ReservationTable* table, int32_t index, DWORD id, Reservation* after);
-// The catch-up of a record whose end has gone by: Start lands where
-// AdvanceRecord again and again would take it, the first occurrence whose
-// RecordingEnd lies after moment (or where a step would leave it), worked
-// out by arithmetic and written in one guarded step.
-int AdvanceRecordPast(ReservationTable* table, int32_t index, DWORD id, uint64_t moment, Reservation* after);
+// The catch-up's write-back, by the index the caller found the record at
+// under its pin: the occurrence it held went by unrecorded. Its RunResult
+// becomes Missed (the kind stays) and, with moveOn, its Start moves on to the
+// first occurrence whose RecordingEnd lies after moment (or where a step would
+// leave it): where AdvanceOccurrence again and again would take it, worked out
+// by arithmetic. Both in one hold of the guard, and only when record index
+// still carries id: 1 then, the record as written in after (if given); 0 when
+// it has moved or gone meanwhile (nothing is written, and the next choice
+// meets the record again).
+int MarkRecordMissed(ReservationTable* table, int32_t index, DWORD id, int moveOn, uint64_t moment,
+                     Reservation* after);
 // The sort's reordering: record order[i] goes to slot i, through scratch
 // (ByteSize bytes), in one hold of the guard, so that a write-back never
 // lands in the middle of the move. 0 (and nothing changed) when an index is

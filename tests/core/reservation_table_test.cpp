@@ -256,27 +256,22 @@ TEST_F(TableTest, WriteBacksActOnlyOnTheRecordThatStillCarriesTheId) {
     ASSERT_NE(nullptr, LockTable(&table));
     EXPECT_EQ(2, FindRecordById(&table, 2));
     EXPECT_EQ(-1, FindRecordById(&table, 9));
-    EXPECT_EQ(0, SetRecordResult(&table, 1, 2, Finished));  // record 1 carries Id 1
-    EXPECT_EQ(0, SetRecordResult(&table, 4, 2, Finished));  // beyond Count
-    EXPECT_EQ(1, SetRecordResult(&table, 2, 2, Recording));
-    EXPECT_EQ(1, SetRecordResult(&table, 2, 2, Finished));  // replaces, keeps the kind
-    Reservation after;
-    EXPECT_EQ(0, AdvanceRecord(&table, 3, 2, &after));
-    ASSERT_EQ(1, AdvanceRecord(&table, 2, 2, &after));
-    const Reservation* items = (const Reservation*)table.Items.load();
-    EXPECT_EQ(Daily | Finished, items[2].KindAndResult);
-    EXPECT_EQ(2000ull + 1440 * TicksPerMinute, FileTimeTicks(items[2].Start));
-    EXPECT_TRUE(SameRecord(items[2], after));
-    // The catch-up: day 1,000's occurrence (its one minute ends at the moment)
-    // is gone by, so it lands on day 1,001, in one write.
+    // Day 1,000's occurrence (its one minute ends at the moment) went by: the
+    // record is marked and lands on day 1,001, in one write.
     const uint64_t moment = 2000ull + 1000 * 1440 * TicksPerMinute + TicksPerMinute;
-    EXPECT_EQ(0, AdvanceRecordPast(&table, 1, 2, moment, &after));
-    EXPECT_EQ(0, AdvanceRecordPast(&table, 4, 2, moment, &after));
-    ASSERT_EQ(1, AdvanceRecordPast(&table, 2, 2, moment, &after));
-    EXPECT_EQ(Daily | Finished, items[2].KindAndResult);
+    Reservation after;
+    EXPECT_EQ(0, MarkRecordMissed(&table, 1, 2, 1, moment, &after));  // record 1 carries Id 1
+    EXPECT_EQ(0, MarkRecordMissed(&table, 4, 2, 1, moment, &after));  // beyond Count
+    ASSERT_EQ(1, MarkRecordMissed(&table, 2, 2, 1, moment, &after));
+    const Reservation* items = (const Reservation*)table.Items.load();
+    EXPECT_EQ(Daily | Missed, items[2].KindAndResult);
     EXPECT_EQ(2000ull + 1001 * 1440 * TicksPerMinute, FileTimeTicks(items[2].Start));
     EXPECT_TRUE(SameRecord(items[2], after));
-    for (int32_t i : {0, 1, 3}) EXPECT_TRUE(SameRecord(Numbered(i), items[i])) << i;
+    // Without moving on, only the result changes.
+    ASSERT_EQ(1, MarkRecordMissed(&table, 3, 3, 0, moment, &after));
+    EXPECT_EQ(Daily | Missed, items[3].KindAndResult);
+    EXPECT_EQ(3000ull, FileTimeTicks(items[3].Start));
+    for (int32_t i : {0, 1}) EXPECT_TRUE(SameRecord(Numbered(i), items[i])) << i;
     UnlockTable(&table);
 }
 
