@@ -19,4 +19,11 @@ inline constexpr char VersionAdviceBoxNeedle[] = "最新バージョンチェッ
 // whose title contains title. Sets CaptureAppWindow and CaptureAppLayout and
 // returns the window; null when the user cancels the chooser. Runs on
 // RecorderThread; the chooser is modal on it.
+// StopRequested ends every wait inside: the launch then yields null at once,
+// starts nothing more and asks nothing.
 HWND LaunchCaptureApp(const char* title, const char* className, const char* exeName);
+
+// Cancels the chooser when it is open on the given thread (RecorderThread),
+// as the user's cancel would. For the exit, which cannot wait for a user who
+// is not there. Any thread.
+void CancelCaptureAppChooser(DWORD threadId);

@@ -162,9 +162,14 @@ void PrepareStep(const RecorderPorts* ports, const TickTime* tick) {
             CloseSizeWatch();
             HWND window = app->LaunchCaptureApp(app->Context, CaptureAppTitle, CaptureAppClass, CaptureAppExeName);
             if (!window) {
-                LogText(&tick->Local, CaptureAppLaunchFailedText);
-                NoteLaunchFailed();
-                if (CurrentRecorderState == Relaunching && StopRequested) WindUpWithoutCaptureApp(ports, tick);
+                // A launch that the exit cut short did not fail: nothing is
+                // said of it.
+                if (!StopRequested) {
+                    LogText(&tick->Local, CaptureAppLaunchFailedText);
+                    NoteLaunchFailed();
+                } else if (CurrentRecorderState == Relaunching) {
+                    WindUpWithoutCaptureApp(ports, tick);
+                }
                 return;
             }
             CaptureAppWindow = window;
