@@ -18,9 +18,9 @@ inline constexpr char VersionAdviceBoxNeedle[] = "最新バージョンチェッ
 // asked for) and waits for the new process's top-level window of className
 // whose title contains title. Sets CaptureAppWindow and CaptureAppLayout and
 // returns the window; null when the user cancels the chooser. Runs on
-// RecorderThread; the chooser is modal on it.
-// StopRequested ends every wait inside: the launch then yields null at once,
-// starts nothing more and asks nothing.
+// RecorderThread; the chooser is modal on it. StopRequested ends every wait
+// inside: the launch then yields null at once, starting and asking nothing
+// more.
 HWND LaunchCaptureApp(const char* title, const char* className, const char* exeName);
 
 // Cancels the chooser when it is open on the given thread (RecorderThread),

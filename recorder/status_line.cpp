@@ -13,8 +13,9 @@ char StatusText[StatusTextSize];
 
 namespace {
 
-// Held only for the copies into or out of StatusText and TrayTip, never while a message
-// waits for the UI thread, so neither thread can keep the other waiting.
+// Held only for the copies into or out of StatusText and TrayTip, never
+// while a message waits for the UI thread, so neither thread can keep the
+// other waiting.
 std::mutex StatusGuard;
 
 // The tray tip that goes with StatusText.

@@ -190,9 +190,9 @@ void OnClose(HWND window) {
 // Dispatches MainWindow's messages (among them the ones RecorderThread sends
 // and waits for) until the thread has wound up any recording. Between
 // messages it waits for the next one or for the thread's end instead of
-// spinning, never longer than a moment.
-// The launcher's chooser, open on RecorderThread, would hold the thread (and
-// with it the exit) until the user answered it: it is cancelled.
+// spinning, never longer than a moment. The launcher's chooser, open on
+// RecorderThread, would hold the thread (and with it the exit) until a user
+// answered it: it is cancelled.
 void WaitForRecorderThread(void) {
     while (RecorderThreadId != 0) {
         CancelCaptureAppChooser(RecorderThreadId);
