@@ -107,16 +107,12 @@ public:
             return !tip->empty() && tip->size() >= whole && *tip == title->substr(0, tip->size());
         }, timeoutMs);
     }
-    // The program's tips: the status line, or a warning ahead of it.
     static std::vector<std::string> ProgramTips() {
         std::vector<std::string> mine;
         for (auto& tip : TrayTips())
-            if (tip.compare(0, strlen(ProgramTitle), ProgramTitle) == 0 ||
-                tip.compare(0, strlen(SpaceWarningHead), SpaceWarningHead) == 0)
-                mine.push_back(tip);
+            if (IsProgramTip(tip)) mine.push_back(tip);
         return mine;
     }
-    static constexpr const char* SpaceWarningHead = "空き容量不足 (空き ";
 
     // A box of the program captioned "Tarvolin", waited for.
     HWND WaitBox(DWORD timeoutMs = 20000) {

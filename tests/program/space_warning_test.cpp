@@ -17,7 +17,7 @@ protected:
         return WaitFor([&] {
             *title = WindowText(run.Main());
             const size_t name = strlen(ProgramTitle) + 3;
-            const size_t warning = title->find(TarvolinRun::SpaceWarningHead);
+            const size_t warning = title->find(SpaceWarningHead);
             const size_t status = title->find(") 開始まで ");
             if (warning == std::string::npos || status == std::string::npos || warning < name) return false;
             const std::string whole = title->substr(warning, status + 1 - warning) + " " +
@@ -76,7 +76,7 @@ TEST_F(ProgramRecordingSpace, TipBeginsWithTheWarningAndIsCutOnACharacterBoundar
         ASSERT_TRUE(WaitFor([&] {
             auto tips = TarvolinRun::ProgramTips();
             tip = tips.empty() ? "" : tips[0];
-            return tip.compare(0, strlen(TarvolinRun::SpaceWarningHead), TarvolinRun::SpaceWarningHead) == 0;
+            return tip.compare(0, strlen(SpaceWarningHead), SpaceWarningHead) == 0;
         }, 30000)) << tip;
         const size_t named = tip.find("分) ");
         ASSERT_NE(std::string::npos, named) << tip;
