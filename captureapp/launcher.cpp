@@ -144,7 +144,7 @@ void AnswerVersionAdviceBox(const char* title) {
 }
 
 // Waits for the started process's main window into CaptureAppWindow; 0 when
-// it did not show within the wait cycles.
+// it did not show within the wait cycles, or the stop was requested.
 BOOL WaitForMainWindow(const char* title, const char* className, DWORD processId) {
     int passOver = 0;
     int cycles = 0;
@@ -159,7 +159,7 @@ BOOL WaitForMainWindow(const char* title, const char* className, DWORD processId
             continue;
         }
         AnswerVersionAdviceBox(title);
-        if (++cycles >= WaitCycles) return FALSE;
+        if (StopRequested || ++cycles >= WaitCycles) return FALSE;
         Sleep(PollMs);
         passOver = 0;
     }
@@ -187,6 +187,12 @@ HWND LaunchCaptureApp(const char* title, const char* className, const char* exeN
     if (!ReadRegisteredPath(exeName)) ReadStoredPath(exeName);
     CaptureAppWindow = nullptr;
     for (;;) {
+        // Checked before every start and every question to the user: the
+        // program is exiting, and a window found now would not be used.
+        if (StopRequested) {
+            CaptureAppWindow = nullptr;
+            break;
+        }
         if (!CaptureAppPath[0]) {
             if (!ChooseExecutable(title, exeName)) break;
             // Kept even if the start below fails.
@@ -207,4 +213,21 @@ HWND LaunchCaptureApp(const char* title, const char* className, const char* exeN
     }
     SetLayoutFromVersion();
     return CaptureAppWindow;
+}
+
+namespace {
+
+BOOL CALLBACK CancelIfChooser(HWND window, LPARAM) {
+    char className[8] = "";
+    char caption[sizeof CaptureAppChooserTitle + 1] = "";
+    if (GetClassNameA(window, className, sizeof className) && strcmp(className, MessageBoxClass) == 0 &&
+        GetWindowTextA(window, caption, sizeof caption) && strcmp(caption, CaptureAppChooserTitle) == 0)
+        PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+}
+
+}  // namespace
+
+void CancelCaptureAppChooser(DWORD threadId) {
+    if (threadId) EnumThreadWindows(threadId, CancelIfChooser, 0);
 }

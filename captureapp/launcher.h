@@ -18,5 +18,12 @@ inline constexpr char VersionAdviceBoxNeedle[] = "最新バージョンチェッ
 // asked for) and waits for the new process's top-level window of className
 // whose title contains title. Sets CaptureAppWindow and CaptureAppLayout and
 // returns the window; null when the user cancels the chooser. Runs on
-// RecorderThread; the chooser is modal on it.
+// RecorderThread; the chooser is modal on it. StopRequested ends every wait
+// inside: the launch then yields null at once, starting and asking nothing
+// more.
 HWND LaunchCaptureApp(const char* title, const char* className, const char* exeName);
+
+// Cancels the chooser when it is open on the given thread (RecorderThread),
+// as the user's cancel would. For the exit, which cannot wait for a user who
+// is not there. Any thread.
+void CancelCaptureAppChooser(DWORD threadId);

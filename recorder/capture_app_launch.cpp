@@ -5,6 +5,7 @@
 #include "recorder/capture_app_state.h"
 #include "recorder/miss_reason.h"
 #include "recorder/recorder_log.h"
+#include "recorder/recorder_state.h"
 #include "recorder/recording_session.h"
 #include "settings/event_log.h"
 #include "settings/options.h"
@@ -40,8 +41,11 @@ int LaunchCaptureAppStep(const RecorderPorts* ports, const TickTime* tick) {
     CloseSizeWatch();
     HWND window = app->LaunchCaptureApp(app->Context, CaptureAppTitle, CaptureAppClass, CaptureAppExeName);
     if (!window) {
-        LogText(&tick->Local, CaptureAppLaunchFailedText);
-        NoteLaunchFailed();
+        // A launch that the exit cut short did not fail: nothing is said of it.
+        if (!StopRequested) {
+            LogText(&tick->Local, CaptureAppLaunchFailedText);
+            NoteLaunchFailed();
+        }
         return 0;
     }
     CaptureAppWindow = window;

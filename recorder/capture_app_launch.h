@@ -7,6 +7,6 @@
 
 // Starts CaptureApp and takes its window as CaptureAppWindow, with whatever the
 // old one owed or failed to answer forgotten; then clears a ticked camera-link
-// box when the settings ask for it. Logs the launch or its failure; 1 when
-// CaptureApp is up.
+// box when the settings ask for it. Logs the launch or its failure (but not a
+// launch that the stop request cut short); 1 when CaptureApp is up.
 int LaunchCaptureAppStep(const RecorderPorts* ports, const TickTime* tick);

@@ -1,5 +1,6 @@
 #include "recorder/recorder_loop.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "recorder/capture_app_launch.h"
@@ -121,13 +122,14 @@ void ShowCountdown(const UiPort* ui, uint64_t now) {
     // In 64 bits: a start 69 years ahead has more seconds than 32 bits hold,
     // while its hours (at most about 5 * 10^8 for any tick count) always fit.
     uint64_t s = (Due >= now ? Due - now : now - Due) / TicksPerSecond;
+    const char* format = Due >= now ? CountdownStatus : CountdownPastStatus;
     int32_t freeMinutes, neededMinutes;
     if (SpaceShortFor(Due, &freeMinutes, &neededMinutes)) {
-        ShowStatus(ui, Due >= now ? SpaceShortCountdownStatus : SpaceShortCountdownPastStatus, (long)freeMinutes,
-                   (long)neededMinutes, (long)(s / 3600), (long)((s / 60) % 60), (long)(s % 60));
+        char warning[64];
+        snprintf(warning, sizeof warning, SpaceShortWarningFormat, (long)freeMinutes, (long)neededMinutes);
+        ShowWarnedStatus(ui, warning, format, (long)(s / 3600), (long)((s / 60) % 60), (long)(s % 60));
         return;
     }
-    const char* format = Due >= now ? CountdownStatus : CountdownPastStatus;
     ShowStatus(ui, format, (long)(s / 3600), (long)((s / 60) % 60), (long)(s % 60));
 }
 

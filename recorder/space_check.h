@@ -11,10 +11,9 @@
 
 // The log line: the template path, the free and the needed minutes.
 inline constexpr char SpaceShortLogFormat[] = "%s 空き容量不足 (空き %ld分 / 必要 %ld分)";
-// The countdowns while short: free and needed minutes, then h, m, s.
-inline constexpr char SpaceShortCountdownStatus[] = "空き容量不足 (空き %ld分 / 必要 %ld分) 開始まで %ld時間 %ld分 %ld秒";
-inline constexpr char SpaceShortCountdownPastStatus[] =
-    "空き容量不足 (空き %ld分 / 必要 %ld分) 開始まで - %ld時間 %ld分 %ld秒";
+// The warning that leads the countdowns while short (in the tray tip before
+// everything else): the free and the needed minutes.
+inline constexpr char SpaceShortWarningFormat[] = "空き容量不足 (空き %ld分 / 必要 %ld分)";
 
 // The check for CurrentReservation, due at due: once per occurrence (its Id,
 // due and end, so a length changed in the editor is checked again). The

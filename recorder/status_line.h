@@ -25,11 +25,20 @@ inline constexpr char RecordingAbortedStatus[] = "録画中止";
 
 // "Velmor Osprin Recorder / " + file-name part of CurrentReservation.FileName
 // + " " + the status formatted from format and up to eight arguments. Sets the
-// title through ui and, while the main window is hidden, the tray tip. Runs on
-// RecorderThread.
+// title through ui and, while the main window is hidden, the tray tip (the
+// same line). Runs on RecorderThread.
 void ShowStatus(const UiPort* ui, const char* format, long a1 = 0, long a2 = 0, long a3 = 0,
                 long a4 = 0, long a5 = 0, long a6 = 0, long a7 = 0, long a8 = 0);
 
-// A whole copy of StatusText (cut to size on a character boundary), never a
-// line that ShowStatus is halfway through replacing.
+// The same with a warning before the status. The title keeps its order
+// (program, file, warning, status); the tray tip, of which the tray shows
+// only 63 bytes, begins with the warning and leaves the program's name out:
+// warning + " " + file-name part + " " + status.
+void ShowWarnedStatus(const UiPort* ui, const char* warning, const char* format, long a1 = 0, long a2 = 0,
+                      long a3 = 0, long a4 = 0, long a5 = 0, long a6 = 0, long a7 = 0, long a8 = 0);
+
+// Whole copies of StatusText and of the tray tip that goes with it (cut to
+// size on a character boundary), never a line that is halfway through being
+// replaced.
 void ReadStatusText(char* out, size_t size);
+void ReadTrayTip(char* out, size_t size);

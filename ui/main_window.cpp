@@ -34,9 +34,15 @@ const char ThreadFailedText[] = "スレッドを作成できませんでした�
 
 HANDLE RecorderThreadHandle;
 RecorderPorts Ports;
-// Set once the exit sequence has begun: a second "終了" (or a session end)
-// that arrives while it pumps messages must not run it again.
-bool Exiting;
+// How far the exit sequence has got. It pumps messages while RecorderThread
+// winds up, and its message boxes do too, so a session end (or a second
+// "終了") can come inside it. Windows may end the process as soon as
+// WM_ENDSESSION returns, and the first run cannot go on while the nested
+// one waits above it on the stack; so every run waits for the thread and then
+// takes over whatever step no run has taken yet. A step is taken just before
+// it is done; the only waits inside one come after its file is written.
+enum ExitStep { ExitNotBegun, ExitListSaved, ExitSettingsSaved, ExitDone };
+ExitStep ExitReached = ExitNotBegun;
 
 DWORD WINAPI RecorderThread(LPVOID) {
     RunRecorder(&Ports);
@@ -184,9 +190,12 @@ void OnClose(HWND window) {
 // Dispatches MainWindow's messages (among them the ones RecorderThread sends
 // and waits for) until the thread has wound up any recording. Between
 // messages it waits for the next one or for the thread's end instead of
-// spinning, never longer than a moment.
+// spinning, never longer than a moment. The launcher's chooser, open on
+// RecorderThread, would hold the thread (and with it the exit) until a user
+// answered it: it is cancelled.
 void WaitForRecorderThread(void) {
     while (RecorderThreadId != 0) {
+        CancelCaptureAppChooser(RecorderThreadId);
         // The id is set only once the thread's handle is there.
         if (!PumpOneMessage()) MsgWaitForMultipleObjects(1, &RecorderThreadHandle, FALSE, 50, QS_ALLINPUT);
     }
@@ -218,15 +227,24 @@ void SaveSettings(HWND window) {
     FlushSettingsFile();
 }
 
+// Marks step as taken; 0 when a run has taken it already.
+int TakeExitStep(ExitStep step) {
+    if (ExitReached >= step) return 0;
+    ExitReached = step;
+    return 1;
+}
+
+// Returns only once the list and the settings are written, whichever run
+// writes them.
 void RunExitSequence(HWND window) {
-    if (Exiting) return;
-    Exiting = true;
+    if (ExitReached == ExitDone) return;
     StopRequested = 1;
     WaitForRecorderThread();
     if (RecorderThreadHandle) CloseHandle(RecorderThreadHandle);
     RecorderThreadHandle = nullptr;
-    SaveList();
-    SaveSettings(window);
+    if (TakeExitStep(ExitListSaved)) SaveList();
+    if (TakeExitStep(ExitSettingsSaved)) SaveSettings(window);
+    if (!TakeExitStep(ExitDone)) return;
     CloseWakeTimer();
     CloseLog();
     FreeTable(&Reservations);

@@ -98,9 +98,9 @@ void SetTrayIcon(const char* tip) {
 }
 
 void ShowStatusInTray(void) {
-    char status[StatusTextSize];
-    ReadStatusText(status, sizeof status);
-    SetTrayIcon(status);
+    char tip[StatusTextSize];
+    ReadTrayTip(tip, sizeof tip);
+    SetTrayIcon(tip);
 }
 
 void RegisterTaskbarCreated(void) { TaskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated"); }

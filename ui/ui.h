@@ -92,7 +92,7 @@ extern volatile LONG TrayIconAdded;
 // A tip (cut to 63 bytes on a character boundary) adds or updates the icon;
 // null removes it. Also called from RecorderThread (the status line).
 void SetTrayIcon(const char* tip);
-// SetTrayIcon with the status line as it is now.
+// SetTrayIcon with the tip of the status line as it is now.
 void ShowStatusInTray(void);
 // The shell's notification call; tests put a stand-in here.
 extern BOOL(WINAPI* ShellNotifyIcon)(DWORD message, PNOTIFYICONDATAA data);

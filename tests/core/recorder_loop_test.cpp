@@ -230,14 +230,17 @@ TEST_F(RecorderLoop, RecordsThatCannotAdvanceAreMissedOnceAndSettled) {
     EXPECT_EQ(3u, CurrentReservation.Id);  // an unknown kind still ahead is recorded once
 }
 
-// A stop request that comes while CaptureApp is being started ends the step
-// there: the reservation due in that tick is not started, and the thread ends.
+// A stop request that comes while CaptureApp is being started ends the
+// launch there: the reservation due in that tick is not started, the log
+// claims neither a launch nor a failed one, and the thread ends.
 TEST_F(RecorderLoop, StopRequestedDuringTheLaunchStartsNothing) {
     ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 10, Once));
     RecorderThreadId = 1234;
     StopRequested = 1;
     world.RunTicks(1);
     EXPECT_EQ(1, world.CaptureApp.Launches);
+    EXPECT_EQ(nullptr, CaptureAppWindow);
+    EXPECT_EQ(std::vector<std::string>{}, world.LogTexts());
     EXPECT_EQ(0, Last(Trace).Result);
     EXPECT_EQ(Idle, CurrentRecorderState.load());
     EXPECT_EQ(std::vector<int32_t>{}, world.Ui.Values(UiEnableAbortButton));

@@ -53,8 +53,8 @@ TEST_F(RecorderSpaceCheck, ShortfallIsLoggedOnceAndShownUntilTheRecordingStarts)
     EXPECT_EQ(Path("news.avi") + " 空き容量不足 (空き 59分 / 必要 60分)", Warnings()[0]);
     EXPECT_EQ(std::vector<std::string>{Path("")}, world.System.FoldersAsked);
     EXPECT_EQ(Title("空き容量不足 (空き 59分 / 必要 60分) 開始まで 0時間 4分 59秒"), world.Ui.LastTitle());
-    // The tip keeps 63 bytes: the program's name, the file's and the warning.
-    EXPECT_EQ(world.Ui.LastTitle(), Last(world.Ui.Texts(UiSetTrayTip)));
+    // The tip, of which the tray shows 63 bytes, begins with the warning.
+    EXPECT_EQ("空き容量不足 (空き 59分 / 必要 60分) news.avi 開始まで 0時間 4分 59秒", Last(world.Ui.Texts(UiSetTrayTip)));
 
     ASSERT_TRUE(RunUntilState(Capturing, 2000));
     world.RunTicks(2);

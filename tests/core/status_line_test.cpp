@@ -113,6 +113,36 @@ TEST_F(StatusLine, HiddenWindowGetsEveryLineAsTrayTip) {
     EXPECT_EQ((std::vector<std::string>{ui.titles[1], ui.titles[2]}), ui.tips);
 }
 
+// A warning keeps its place in the title, but leads the tip (of which the
+// tray shows 63 bytes) ahead of the file, without the program's name; the
+// next plain line is its own tip again.
+TEST_F(StatusLine, WarningLeadsTheTipAndFollowsTheFileInTheTitle) {
+    const char warning[] = "空き容量不足 (空き 59分 / 必要 60分)";
+    SetTemplate("D:\\録画\\ニュース番組.avi");
+    ui.visible = FALSE;
+    ShowWarnedStatus(&port, warning, CountdownStatus, 0, 4, 59);
+    const std::string title = "Velmor Osprin Recorder / ニュース番組.avi 空き容量不足 (空き 59分 / 必要 60分) 開始まで 0時間 4分 59秒";
+    const std::string tip = "空き容量不足 (空き 59分 / 必要 60分) ニュース番組.avi 開始まで 0時間 4分 59秒";
+    EXPECT_EQ(std::vector<std::string>{title}, ui.titles);
+    EXPECT_EQ(std::vector<std::string>{tip}, ui.tips);
+    EXPECT_EQ(title, Read());
+    char read[StatusTextSize];
+    ReadTrayTip(read, sizeof read);
+    EXPECT_EQ(tip, read);
+
+    ShowStatus(&port, CountdownStatus, 0, 4, 58);
+    ReadTrayTip(read, sizeof read);
+    EXPECT_EQ("Velmor Osprin Recorder / ニュース番組.avi 開始まで 0時間 4分 58秒", ui.tips.back());
+    EXPECT_EQ(ui.tips.back(), read);
+
+    // The longest template and warning still give bounded lines.
+    SetTemplate(("D:" + std::string(257, 'n')).c_str());
+    ShowWarnedStatus(&port, std::string(300, 'w').c_str(), CapturingStatus, 1092, 14, 59, 1092, 14, 59);
+    ReadTrayTip(read, sizeof read);
+    EXPECT_EQ(std::string(300, 'w') + " " + std::string(StatusTextSize - 1 - 301, 'n'), read);
+    EXPECT_EQ(StatusTextSize - 1, Read().size());
+}
+
 TEST_F(StatusLine, ReaderSeesOnlyWholeLines) {
     SetTemplate("D:\\rec\\news.avi");
     const std::string a(300, 'a'), b(300, 'b');

@@ -201,6 +201,12 @@ BOOL SimCaptureApp::SetCaptureFileName(const char* path) {
 
 HWND SimCaptureApp::LaunchCaptureApp(const char* title, const char* className, const char*) {
     ++Launches;
+    // As the real launcher: the exit's stop request ends every wait, and
+    // nothing is started once it is up.
+    if (StopRequested) {
+        CaptureAppWindow = nullptr;
+        return nullptr;
+    }
     if (!LaunchModel(model_, clock_->ElapsedMs())) {
         // The real launcher asks the user for another executable; nobody is
         // there to choose one, which is a cancelled chooser.
@@ -229,6 +235,10 @@ HWND SimCaptureApp::LaunchCaptureApp(const char* title, const char* className, c
                 AnswerModelBox(model_, box, SimIdNo);
                 clock_->Sleep(100);
             }
+        }
+        if (StopRequested) {
+            CaptureAppWindow = nullptr;
+            return nullptr;
         }
         if (++cycles >= 300) {
             CaptureAppWindow = nullptr;  // the chooser again, cancelled

@@ -116,7 +116,7 @@ HWND FindAboutBox(DWORD pid) {
 // A tray tip of the program (of any running copy).
 bool HasProgramTip() {
     for (auto& tip : TrayTips())
-        if (tip.compare(0, strlen(ProgramTitle), ProgramTitle) == 0) return true;
+        if (IsProgramTip(tip)) return true;
     return false;
 }
 

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "tests/program/program_fixture.h"
+#include "tests/program/recording_fixture.h"
 
 namespace {
 
@@ -201,6 +201,61 @@ TEST(ProgramExit, EndOfSessionExitsAndSavesOnlyWhenItEnds) {
     ASSERT_EQ(0, run.WaitExit(30000));
     EXPECT_EQ("C:\\rec\\news.avi|" + ListTime(2008, 2, 28, 15, 52) + "|10|30|32769|1\r\n", run.List());
     EXPECT_EQ("No", run.Setting("Window", "AlwaysTop"));
+}
+
+// Exits with CaptureApp in play: the recorder waits on it, and the exit
+// must neither wait with it nor return before the list is saved.
+class ProgramExitWithCaptureApp : public RecordingProgramTest {
+protected:
+    static HWND SimulatorWindow() { return FindWindowA(CaptureAppClass, nullptr); }
+};
+
+// "終了" while the launcher waits for a CaptureApp whose window comes 20 s
+// late: the exit ends before that window shows, claims no launch, and saves
+// the list (its last line, given without CR LF, comes back with it) and the
+// settings.
+TEST_F(ProgramExitWithCaptureApp, ExitDuringTheLaunchWaitDoesNotWaitForCaptureApp) {
+    const int startDelayMs = 20000;
+    WriteSimConfig(config_, {{SimKeyBytesPerSecond, 20000}, {SimKeyStartDelayMs, startDelayMs}});
+    const std::string line = run.Dir.File("rec.avi") + "|" + ListTimeFromNow(120) + "|0|5|1|7";
+    run.WriteList(line);
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitInTray());
+    // The countdown comes just before the launch, which then holds the thread.
+    ASSERT_TRUE(WaitFor([&] { return WindowText(run.Main()).find("開始まで") != std::string::npos; }, 20000));
+    Sleep(1000);
+    ASSERT_EQ(nullptr, SimulatorWindow()) << "the simulator did not hold its window back";
+
+    ASSERT_EQ(0, run.Exit(60000));
+    EXPECT_EQ(nullptr, SimulatorWindow()) << "the exit waited for CaptureApp's window";
+    EXPECT_EQ(line + "\r\n", run.List());
+    EXPECT_EQ("No", run.Setting("Window", "AlwaysTop"));
+    for (const std::string& text : run.LogTexts()) EXPECT_EQ(std::string::npos, text.find("V-Osprin.exe起動")) << text;
+    // The simulator started all the same: ended once its window is there.
+    EXPECT_TRUE(WaitFor([] { return SimulatorWindow() != nullptr; }, startDelayMs + 20000));
+    sims_.EndNew();
+}
+
+// A session end while "終了" winds up a recording (slowed by a CaptureApp
+// that does not answer for a while): WM_ENDSESSION returns only once the list
+// holds the outcome and the settings are written.
+TEST_F(ProgramExitWithCaptureApp, SessionEndDuringTheExitReturnsOnlyOnceSaved) {
+    run.WriteList(run.Dir.File("rec.avi") + "|" + ListTimeFromNow(-50) + "|0|5|1|7\r\n");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitInTray());
+    ASSERT_TRUE(WaitFor([&] { return Row(4) == "一回/録画中"; }, 60000)) << Row(4);
+    HWND sim = SimulatorWindow();
+    ASSERT_NE(nullptr, sim);
+    ASSERT_GE(SimCommand(sim, SimCmdHang, "8000"), 0);
+    run.Command(30001);
+    Sleep(500);
+
+    DWORD_PTR answer = 0;
+    ASSERT_NE(0, SendMessageTimeoutA(run.Main(), WM_ENDSESSION, 1, 0, SMTO_NORMAL, 60000, &answer))
+        << "the exit was over before the session end came";
+    EXPECT_NE(std::string::npos, run.List().find("|0|5|4097|7\r\n")) << run.List();
+    EXPECT_EQ("No", run.Setting("Window", "AlwaysTop"));
+    ASSERT_EQ(0, run.WaitExit(30000));
 }
 
 }  // namespace

@@ -185,6 +185,11 @@ std::vector<std::string> ListColumnTitles(HWND list, int columns) {
     return titles;
 }
 
+bool IsProgramTip(const std::string& tip) {
+    return tip.compare(0, strlen(ProgramTitle), ProgramTitle) == 0 ||
+           tip.compare(0, strlen(SpaceWarningHead), SpaceWarningHead) == 0;
+}
+
 std::vector<std::string> TrayTips(void) {
     std::vector<std::string> tips;
     HWND tray = FindWindowA("Shell_TrayWnd", nullptr);

@@ -40,6 +40,10 @@ std::vector<std::string> ListColumnTitles(HWND list, int columns);
 // The tips of the tray icons as the shell shows them (the tools of the
 // shell's tooltip windows), of every program.
 std::vector<std::string> TrayTips(void);
+// Whether a tip is the program's: its status line, or the free-space warning
+// that leads it.
+bool IsProgramTip(const std::string& tip);
+inline constexpr char SpaceWarningHead[] = "空き容量不足 (空き ";
 // The icon windows in Wine's stand-alone tray (one per icon of any program).
 int TrayIconWindowCount(void);
 

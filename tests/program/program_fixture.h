@@ -110,7 +110,7 @@ public:
     static std::vector<std::string> ProgramTips() {
         std::vector<std::string> mine;
         for (auto& tip : TrayTips())
-            if (tip.compare(0, strlen(ProgramTitle), ProgramTitle) == 0) mine.push_back(tip);
+            if (IsProgramTip(tip)) mine.push_back(tip);
         return mine;
     }
 

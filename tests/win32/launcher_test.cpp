@@ -260,4 +260,64 @@ TEST_F(Launcher, VersionAdviceBoxIsLoggedAndAnsweredNo) {
               log[0]);
 }
 
+// The exit's stop request ends the launch wherever it waits. Up before the
+// launch, it asks the user nothing and yields null.
+TEST_F(Launcher, StopRequestedBeforeTheLaunchAsksNothing) {
+    ChooserAnswerer chooser("", SettingsFile());
+    StopRequested = 1;
+    EXPECT_EQ(nullptr, Launch());
+    StopRequested = 0;
+    EXPECT_EQ(nullptr, CaptureAppWindow);
+    EXPECT_EQ(0, chooser.Appearances());
+}
+
+// Raised while CaptureApp's window is 15 s away: null before that window
+// shows, and no chooser after.
+TEST_F(Launcher, StopRequestedEndsTheWaitForTheWindow) {
+    REQUIRE_SIMULATOR();
+    WriteSimConfig(dir.File("sim.ini"), {{SimKeyStartDelayMs, 15000}});
+    ASSERT_TRUE(RegisterAppPath(SimulatorPath(3)));
+    ChooserAnswerer chooser("", SettingsFile());
+    std::thread exit([] {
+        Sleep(1500);
+        StopRequested = 1;
+    });
+    HWND window = Launch();
+    exit.join();
+    StopRequested = 0;
+    EXPECT_EQ(nullptr, window);
+    EXPECT_EQ(nullptr, CaptureAppWindow);
+    EXPECT_EQ(nullptr, FindWindowA(CaptureAppClass, nullptr)) << "the launch waited for the window";
+    EXPECT_EQ(0, chooser.Appearances());
+    // The copy started shows its window later: ended with the others.
+    for (int i = 0; i < 300 && !FindWindowA(CaptureAppClass, nullptr); ++i) Sleep(100);
+}
+
+// The chooser open on the launching thread is cancelled for the exit, as a
+// user's cancel would, and no other is opened.
+TEST_F(Launcher, ExitCancelsTheChooser) {
+    const DWORD launching = GetCurrentThreadId();
+    std::atomic<int> cancelled{0};
+    std::thread exit([&] {
+        HWND dialog = nullptr;
+        for (int i = 0; i < 1200 && !(dialog && IsWindowVisible(dialog)); ++i) {
+            Sleep(50);
+            dialog = FindWindowA("#32770", CaptureAppChooserTitle);
+        }
+        if (!dialog) return;
+        StopRequested = 1;
+        CancelCaptureAppChooser(launching);
+        for (int i = 0; i < 100 && IsWindow(dialog); ++i) Sleep(50);
+        cancelled = !IsWindow(dialog);
+        // Never left open, so the launch cannot block for good.
+        if (!cancelled) PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    HWND window = Launch();
+    exit.join();
+    StopRequested = 0;
+    EXPECT_EQ(1, cancelled.load());
+    EXPECT_EQ(nullptr, window);
+    EXPECT_EQ(nullptr, FindWindowA("#32770", CaptureAppChooserTitle));
+}
+
 }  // namespace
