@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,13 +44,6 @@ bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs) {
         if (done()) return true;
         if (GetTickCount() - start >= timeoutMs) return false;
     }
-}
-
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -495,38 +490,46 @@ TEST(LiveHangs, CaptureAppThatDoesNotAnswerIsWaitedFor) {
     }
 }
 
-// Not a check: how long after RecordingStart the record click is made, and
-// after RecordingEnd the stop click, over three recorders at once (which
-// also shows each launcher passing over the others' simulators).
-TEST(LiveTiming, ClickDelaysAfterStartAndEnd) {
+// Three recorders at once, each due at a time with milliseconds of its own:
+// every launcher takes its own simulator and passes over the others', and no
+// button is pressed before its time, as a press decided on whole seconds
+// would be. How soon after its time a press comes is a figure, not a check
+// (make bench-clicks): a loaded machine makes a press late, never early.
+TEST(LiveTiming, ThreeRecordersPressNeitherButtonEarly) {
     REQUIRE_SIMULATOR();
     const int Hosts = 3;
     std::vector<std::unique_ptr<Host>> hosts;
-    std::vector<FILETIME> starts;
+    std::vector<uint64_t> starts;
     for (int i = 0; i < Hosts; ++i) {
         hosts.emplace_back(new Host(Host::Options{}));
         FILETIME start = LocalNowPlus(10);
-        starts.push_back(start);
+        starts.push_back(TicksOf(start));
         ASSERT_TRUE(hosts.back()->Start({hosts.back()->Record(start, 1, 20 + i)}));
     }
-    std::vector<double> startDelays, stopDelays;
+    std::set<std::string> simulators;
     for (int i = 0; i < Hosts; ++i) {
-        ASSERT_TRUE(hosts[i]->WaitLogEnd(" 録画終了", 120000)) << hosts[i]->LogDump();
-        ASSERT_EQ(0, hosts[i]->Stop());
-        EXPECT_EQ(Finished, hosts[i]->Result(20 + i));
-        auto records = hosts[i]->Clicks(RecordId);
-        auto stops = hosts[i]->Clicks(StopId);
-        ASSERT_FALSE(records.empty());
-        uint64_t start = TicksOf(starts[i]);
-        uint64_t end = start + TicksPerMinute;
-        startDelays.push_back(((double)records[0] - (double)start) / 10000.0);
-        stopDelays.push_back(((double)stops[0] - (double)end) / 10000.0);
+        SCOPED_TRACE("recorder " + std::to_string(i));
+        Host& host = *hosts[i];
+        ASSERT_TRUE(host.WaitLogEnd(" 録画終了", 120000)) << host.LogDump();
+        ASSERT_EQ(0, host.Stop()) << host.LogDump();
+        EXPECT_EQ(Finished, host.Result(20 + i)) << host.LogDump();
+        // "launch HWND PID"; a launch that found no window (retried on the
+        // next tick) names none.
+        size_t launched = 0;
+        for (auto& launch : host.EffectsStarting("launch ")) {
+            if (launch.compare(0, 9, "00000000 ") == 0) continue;
+            ++launched;
+            EXPECT_TRUE(simulators.insert(launch).second) << "two recorders took one simulator: " << launch;
+        }
+        ASSERT_NE(0u, launched) << host.LogDump();
+        auto records = host.Clicks(RecordId);
+        auto stops = host.Clicks(StopId);
+        ASSERT_FALSE(records.empty()) << host.LogDump();
+        ASSERT_FALSE(stops.empty()) << host.LogDump();
+        const uint64_t due = starts[i], end = due + TicksPerMinute;
+        for (uint64_t at : records) EXPECT_GE(at, due) << "record pressed " << (due - at) / 10000 << " ms before due";
+        for (uint64_t at : stops) EXPECT_GE(at, end) << "stop pressed " << (end - at) / 10000 << " ms before the end";
     }
-    for (int i = 0; i < Hosts; ++i)
-        printf("recording %d: record click %.0f ms after RecordingStart, stop click %.0f ms after RecordingEnd\n",
-               i, startDelays[i], stopDelays[i]);
-    printf("median record-click delay %.0f ms, median stop-click delay %.0f ms\n", Median(startDelays),
-           Median(stopDelays));
 }
 
 }  // namespace
