@@ -154,6 +154,9 @@ run_dir() {
 for n in 0 1000 10000; do
     run_probe list "$(winpath "$work/lists/$n.lst")" "$n" >/dev/null || exit 1
 done
+# The edits' list: no two reservations overlap, so that no edit stops at the
+# overlap question.
+run_probe list "$(winpath "$work/lists/10000-apart.lst")" 10000 apart >/dev/null || exit 1
 
 echo "Tarvolin.exe under $(wine --version), $(nproc) cores; medians with the worst and the best"
 echo
@@ -217,7 +220,7 @@ if want edits; then
 echo "Editing with 10,000 reservations: one Add, Change and Delete with its save, one header click's sort"
 echo "(medians of $EDIT_COUNT of each, $EDIT_RUNS runs)"
 for run in $(seq 1 "$EDIT_RUNS"); do
-    dir=$(run_dir "edits-$run" 10000)
+    dir=$(run_dir "edits-$run" 10000-apart)
     run_probe edits "$(winpath "$dir/Tarvolin.exe")" "$(winpath "$dir/list.lst")" "$EDIT_COUNT" >>"$work/edits" || true
 done
 for key in add_ms:Add change_ms:Change delete_ms:Delete sort_ms:"Sort (header click)"; do

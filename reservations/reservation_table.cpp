@@ -39,7 +39,10 @@ int WaitForNoPins(ReservationTable* table) {
                 return 1;
             }
         }
-        Sleep(50);
+        if (table->PinWait)
+            table->PinWait(50);
+        else
+            Sleep(50);
         if ((DWORD)(GetTickCount() - noted) > 5000) return 0;
     }
 }

@@ -27,6 +27,13 @@ struct ReservationTable {
     std::atomic<int32_t> Moving{0};
     std::atomic<int32_t> LockCount{0};
 
+    // How a growth waits between two looks at the pins; it may return early.
+    // Null: Sleep. A pin holder may itself be waiting for the growing thread
+    // (RecorderThread redraws rows under its pin, and the redraw is carried
+    // out by the UI thread), so the UI's table sets a wait that serves such
+    // requests meanwhile.
+    void (*PinWait)(DWORD milliseconds) = nullptr;
+
     // Makes LockTable's "test Moving + take the pin" one step against the
     // grower's "test the block's lock count + set Moving".
     std::mutex PinGuard;

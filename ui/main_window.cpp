@@ -141,6 +141,7 @@ void RestoreOptions(HWND window) {
 
 void OnInitDialog(HWND window) {
     MainWindow = window;
+    Reservations.PinWait = WaitServingSentMessages;
     ReservationListView = GetDlgItem(window, IDC_RESERVATION_LIST);
     LauncherOwner = window;
     AppIcon = LoadIconA(AppInstance, MAKEINTRESOURCEA(IDI_APP_ICON));
@@ -266,6 +267,14 @@ BOOL PumpOneMessage(void) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
     return TRUE;
+}
+
+void WaitServingSentMessages(DWORD milliseconds) {
+    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, milliseconds, QS_SENDMESSAGE) != WAIT_OBJECT_0) return;
+    // Only sent messages are served (inside the peek, which removes nothing):
+    // no click or key is handled in the middle of the command that waits.
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
 }
 
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -27,6 +27,11 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // At most one pending message for MainWindow or its controls; non-zero when
 // one was dispatched. Never waits.
 BOOL PumpOneMessage(void);
+// Waits up to milliseconds, serving meanwhile the messages other threads send
+// to this thread's windows (and returning once it has); posted messages and
+// input stay queued. The table's growth waits for pins through it, since
+// RecorderThread may hold a pin while it waits for the UI thread.
+void WaitServingSentMessages(DWORD milliseconds);
 
 // list_view.cpp: the reservation list.
 struct ReportColumn {

@@ -3,7 +3,9 @@
 // CreateProcess call, and reads another process's times and memory through
 // Win32. Every figure is printed as key=value on one line.
 //
-//   tarvolin-probe list PATH COUNT        writes a list of COUNT reservations far ahead
+//   tarvolin-probe list PATH COUNT [apart]
+//                                         writes a list of COUNT reservations far ahead
+//                                         (apart: one-time ones an hour apart, none overlapping)
 //   tarvolin-probe tray EXE LIST [exit]   starts EXE on LIST, waits until it is hidden in
 //                                         the tray; with "exit", ends it from the menu
 //   tarvolin-probe spawn EXE [ARGS...]    starts EXE, waits for its exit
@@ -76,7 +78,9 @@ std::string ListTimeText(const SYSTEMTIME& fields) {
 
 // Once and daily reservations in turn, one minute apart from 2031-01-01 on:
 // none is due for years, so nothing records and CaptureApp is never started.
-int WriteList(const char* path, long count) {
+// Apart: one-time reservations an hour apart from the same day, so that no
+// two overlap and the editor stores an edit without its overlap question.
+int WriteList(const char* path, long count, bool apart) {
     FILE* file = fopen(path, "wb");
     if (!file) {
         fprintf(stderr, "cannot write %s\n", path);
@@ -84,14 +88,32 @@ int WriteList(const char* path, long count) {
     }
     for (long i = 0; i < count; ++i) {
         SYSTEMTIME start = {};
-        start.wYear = (WORD)(2031 + i / (60 * 24 * 365));
-        start.wMonth = 1;
-        start.wDay = (WORD)(1 + (i / (60 * 24)) % 28);
-        start.wHour = (WORD)((i / 60) % 24);
-        start.wMinute = (WORD)(i % 60);
         int kind = (i % 2) ? 2 : 1;
-        fprintf(file, "C:\\rec\\bench%05ld.avi|%s|%hu|%hu|%d|%lX\r\n", i, ListTimeText(start).c_str(),
-                (unsigned short)10, (unsigned short)30, kind, (unsigned long)(i + 1));
+        std::string time;
+        if (apart) {
+            start.wYear = 2031;
+            start.wMonth = 1;
+            start.wDay = 1;
+            FILETIME first;
+            SystemTimeToFileTime(&start, &first);
+            ULARGE_INTEGER ticks;
+            ticks.LowPart = first.dwLowDateTime;
+            ticks.HighPart = first.dwHighDateTime;
+            ticks.QuadPart += (ULONGLONG)i * 3600 * 10000000;
+            char text[40];
+            snprintf(text, sizeof text, "%lX|%lX", (unsigned long)ticks.HighPart, (unsigned long)ticks.LowPart);
+            time = text;
+            kind = 1;
+        } else {
+            start.wYear = (WORD)(2031 + i / (60 * 24 * 365));
+            start.wMonth = 1;
+            start.wDay = (WORD)(1 + (i / (60 * 24)) % 28);
+            start.wHour = (WORD)((i / 60) % 24);
+            start.wMinute = (WORD)(i % 60);
+            time = ListTimeText(start);
+        }
+        fprintf(file, "C:\\rec\\bench%05ld.avi|%s|%hu|%hu|%d|%lX\r\n", i, time.c_str(), (unsigned short)10,
+                (unsigned short)30, kind, (unsigned long)(i + 1));
     }
     return fclose(file) == 0 ? 0 : 1;
 }
@@ -466,12 +488,14 @@ int Tick(const char* exe, const char* part, long count, int pidCount, char** pid
 }
 
 // A button of the editor pressed; the send returns once its handler, the
-// save included, is done.
+// save included, is done. -1 when it did not within 10 s: a message box
+// (the overlap question, a failure) waits for a user.
 double TimeButton(HWND main, int id) {
     const double start = Now();
     DWORD_PTR answer = 0;
-    SendMessageTimeoutA(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(main, id), SMTO_NORMAL,
-                        60000, &answer);
+    if (!SendMessageTimeoutA(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(main, id),
+                             SMTO_NORMAL, 10000, &answer))
+        return -1;
     return Now() - start;
 }
 
@@ -510,9 +534,12 @@ int Edits(const char* exe, const char* listPath, long count) {
     HWND list = GetDlgItem(main, IDC_RESERVATION_LIST);
     std::vector<double> adds, changes, deletes, sorts;
     for (long i = 0; i < count; ++i) {
-        // Row 0 alone loaded, then added again as a new reservation.
+        // Row 0 alone loaded, then added again as a new reservation in a
+        // year of its own, which no other reservation overlaps (LIST is one
+        // of the apart lists).
         SelectListRow(list, -1, false);
         SelectListRow(list, 0, true);
+        SetDlgItemInt(main, IDC_YEAR, (UINT)(2040 + i), FALSE);
         adds.push_back(TimeButton(main, IDC_ADD));
         // A row in the middle loaded and written back.
         SelectListRow(list, -1, false);
@@ -523,6 +550,12 @@ int Edits(const char* exe, const char* listPath, long count) {
         SelectListRow(list, ListRowCount(list) - 1, true);
         deletes.push_back(TimeButton(main, IDC_DELETE));
         sorts.push_back(TimeHeaderClick(list));
+        if (adds.back() < 0 || changes.back() < 0 || deletes.back() < 0) {
+            fprintf(stderr, "an edit did not end within 10 s (a message box?)\n");
+            TerminateProcess(info.hProcess, 1);
+            CloseHandle(info.hProcess);
+            return 1;
+        }
     }
     printf("rows=%d add_ms=%.2f change_ms=%.2f delete_ms=%.2f sort_ms=%.2f\n", ListRowCount(list), Median(adds),
            Median(changes), Median(deletes), Median(sorts));
@@ -536,7 +569,8 @@ int Edits(const char* exe, const char* listPath, long count) {
 
 int main(int argc, char** argv) {
     const char* what = argc > 1 ? argv[1] : "";
-    if (!strcmp(what, "list") && argc == 4) return WriteList(argv[2], strtol(argv[3], nullptr, 10));
+    if (!strcmp(what, "list") && (argc == 4 || (argc == 5 && !strcmp(argv[4], "apart"))))
+        return WriteList(argv[2], strtol(argv[3], nullptr, 10), argc == 5);
     if (!strcmp(what, "tray") && (argc == 4 || argc == 5))
         return Tray(argv[2], argv[3], argc == 5 && !strcmp(argv[4], "exit"));
     if (!strcmp(what, "spawn") && argc >= 3) return Spawn(argc - 2, argv + 2);
@@ -556,7 +590,7 @@ int main(int argc, char** argv) {
         return RecordingClicks(argv[2], argv[3], argv[4], atoi(argv[5]), atoi(argv[6]), atoi(argv[7]), atoi(argv[8]),
                                atoi(argv[9]));
     if (!strcmp(what, "listview") && argc == 5) return ListViewInsert(argv[2], strtol(argv[3], nullptr, 10), argv[4]);
-    fprintf(stderr, "usage: tarvolin-probe list PATH COUNT | tray EXE LIST [exit] | spawn EXE [ARGS...] |"
+    fprintf(stderr, "usage: tarvolin-probe list PATH COUNT [apart] | tray EXE LIST [exit] | spawn EXE [ARGS...] |"
                     " stats PID | exit PID | listview EXE COUNT MODE |"
                     " tick EXE PART COUNT [LINUX_PID...] | edits EXE LIST COUNT |"
                     " clicks EXE SIMULATOR FOLDER RECORDINGS PROGRAMS STAGGER LEAD_IN BACK_TO_BACK |"
