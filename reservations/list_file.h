@@ -3,6 +3,7 @@
 // load and stays open, unshared, until CloseReservationList.
 #pragma once
 #include <stddef.h>
+#include <stdint.h>
 
 #include "platform/win32.h"
 #include "reservations/reservation.h"
@@ -18,6 +19,12 @@ extern const char ListReadFailedText[];   // the load stopped with the file open
 extern const char ListWriteFailedText[];  // a save failed
 extern const char ListNotSavedText[];     // exit without an open file, table not empty
 
+// How many records of the last load carried an Id that an earlier record of
+// the file already had, and were given a new one.
+extern int32_t ListIdsReplaced;
+// The event-log text about them, with the list's path and that count (%s, %ld).
+extern const char ListIdsReplacedLogFormat[];
+
 // Sets ReservationListPath from the command-line arguments (the text after the
 // program's own name): a quoted path ("" inside stands for one quote), else
 // the text up to the first space; a path over 291 bytes or none at all gives
@@ -29,7 +36,9 @@ void SetReservationListPath(const char* arguments);
 // list view. 1 on success, 0 when the file did not open (ListFileHandle
 // invalid) or a record could not be added (the file stays open). Whatever of
 // the file was not read stays in memory and every save writes it back after
-// the records, so a load that stopped early loses no line.
+// the records, so a load that stopped early loses no line. A record whose Id
+// an earlier one already has is given an unused Id (see ListIdsReplaced); the
+// next save writes it.
 int LoadReservationList(void);
 
 // Rewrites the whole file from the table through ListFileHandle, followed by

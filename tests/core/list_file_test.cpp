@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -169,8 +170,12 @@ TEST_F(ListFileTest, BufferedReadingMatchesByteAtATimeReading) {
         CloseReservationList();
         std::vector<Reservation> expected = ReadByteAtATime(path);
         ASSERT_EQ(expected.size(), loaded.size());
-        for (size_t j = 0; j < expected.size(); ++j)
+        std::set<DWORD> ids;
+        for (size_t j = 0; j < expected.size(); ++j) {
+            // A repeated Id is replaced at the load (tested on its own below).
+            if (!ids.insert(expected[j].Id).second) expected[j].Id = loaded[j].Id;
             ASSERT_TRUE(SameRecord(expected[j], loaded[j])) << "record " << j;
+        }
     }
 }
 
@@ -320,6 +325,66 @@ TEST_F(ListFileTest, LinesAfterARefusedRowSurviveEverySave) {
     ASSERT_EQ(1, LoadReservationList());
     EXPECT_EQ((std::vector<std::string>{"a.avi", "b.avi", "new.avi", "c.avi", "d.avi", "e.avi"}),
               Names(TableRecords()));
+}
+
+struct IdCase {
+    const char* Name;
+    std::vector<DWORD> Read;    // the Ids in file order
+    std::vector<DWORD> Loaded;  // the table's Ids after the load
+};
+
+// The first record with an Id keeps it; each later one gets the next value
+// above every Id of the file (later lines included), in table order, and
+// once those run out the lowest free value other than 0. The save writes them.
+TEST_F(ListFileTest, RepeatedIdsAreReplacedAtTheLoad) {
+    const IdCase cases[] = {
+        {"AllDifferent", {3, 9, 4, 0}, {3, 9, 4, 0}},
+        {"Twice", {5, 5}, {5, 6}},
+        {"AboveALaterId", {5, 5, 6}, {5, 7, 6}},
+        {"InTableOrder", {7, 2, 7, 7, 2}, {7, 2, 8, 9, 10}},
+        {"ZeroIsAnIdLikeAnyOther", {0, 0, 3}, {0, 4, 3}},
+        {"AfterTheLargestTheLowestFree", {0xFFFFFFFF, 1, 0xFFFFFFFF, 0, 0xFFFFFFFF}, {0xFFFFFFFF, 1, 2, 0, 3}},
+        {"JustBelowTheTop", {0xFFFFFFFE, 0xFFFFFFFE, 0xFFFFFFFE}, {0xFFFFFFFE, 0xFFFFFFFF, 1}},
+    };
+    for (const IdCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<Reservation> read;
+        std::string text;
+        for (size_t i = 0; i < c.Read.size(); ++i) {
+            read.push_back(MakeRecord("r" + std::to_string(i) + ".avi", TicksFileTime(1000 + i), 0, 30, Once, c.Read[i]));
+            text += Line(read.back());
+        }
+        ASSERT_EQ(1, LoadText(text));
+        std::vector<Reservation> loaded = TableRecords();
+        ASSERT_EQ(read.size(), loaded.size());
+        std::string saved;
+        int replaced = 0;
+        for (size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(c.Loaded[i], loaded[i].Id) << "record " << i;
+            if (c.Loaded[i] != c.Read[i]) ++replaced;
+            read[i].Id = c.Loaded[i];
+            EXPECT_TRUE(SameRecord(read[i], loaded[i])) << "record " << i;  // nothing else changes
+            saved += Line(read[i]);
+        }
+        EXPECT_EQ(replaced, ListIdsReplaced);
+        ASSERT_EQ(1, SaveReservationList());
+        EXPECT_EQ(saved, ClosedFileText());
+    }
+}
+
+// A load that stops early keeps the rest of the file for the save: the new
+// Ids keep clear of the Ids in that rest too, and its lines stay as they were.
+TEST_F(ListFileTest, ReplacedIdsKeepClearOfTheLinesNotRead) {
+    const std::string a = "a.avi|1|2|3|4|1|5\r\n", b = "b.avi|1|2|3|4|1|5\r\n", c = "c.avi|1|2|3|4|1|6\r\n";
+    view.RefuseIndex = 2;  // the row for c.avi
+    EXPECT_EQ(0, LoadText(a + b + c));
+    std::vector<Reservation> loaded = TableRecords();
+    ASSERT_EQ(2u, loaded.size());
+    EXPECT_EQ(5u, loaded[0].Id);
+    EXPECT_EQ(7u, loaded[1].Id);
+    EXPECT_EQ(1, ListIdsReplaced);
+    ASSERT_EQ(1, SaveReservationList());
+    EXPECT_EQ(a + "b.avi|1|2|3|4|1|7\r\n" + c, ClosedFileText());
 }
 
 // Lines that hold no record are skipped by the load but kept: every save
