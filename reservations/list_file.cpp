@@ -374,27 +374,36 @@ void CloseReservationList(void) {
 
 namespace {
 
+int IsSeparator(char c) { return c == '\\' || c == '/'; }
+
 int IsDriveStart(const char* p) {
-    return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' && p[2] == '\\';
+    return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' && IsSeparator(p[2]);
 }
 
-// Whether the path may name a file: not a device of the "\\.\" or "\\?\"
-// namespaces (a volume or a disk, "\\.\C:", "\\.\PhysicalDrive0", reads
-// as a disk file and a save would write over its sectors). A drive path or
-// a network path written in those forms is a file.
-int NamesAFile(const char* path) {
-    if (!path[0]) return 0;
-    if (path[0] == '\\' && (path[1] == '\\' || path[1] == '?') && (path[2] == '.' || path[2] == '?') &&
-        path[3] == '\\') {
-        const char* rest = path + 4;
-        if (IsDriveStart(rest) && rest[3]) return 1;
-        return path[2] == '?' && (rest[0] == 'U' || rest[0] == 'u') && (rest[1] == 'N' || rest[1] == 'n') &&
-               (rest[2] == 'C' || rest[2] == 'c') && rest[3] == '\\';
-    }
-    return 1;
+// Whether the open handle is a plain file: a volume reports itself as a disk
+// file, and under Wine so does a Unix block device, but neither (nor a folder,
+// a device or a pipe) has a file's information.
+int IsPlainFile(HANDLE file) {
+    if (GetFileType(file) != FILE_TYPE_DISK) return 0;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information)) return 0;
+    return !(information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
 }  // namespace
+
+// Windows reads "/" as "\" in these prefixes too, so "//./C:" is the volume.
+int ListPathMayNameAFile(const char* path) {
+    if (!path || !path[0]) return 0;
+    int deviceForm = IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == '.' || path[2] == '?') &&
+                     IsSeparator(path[3]);
+    if (path[0] == '\\' && path[1] == '?' && path[2] == '?' && path[3] == '\\') deviceForm = 1;  // "\??\"
+    if (!deviceForm) return 1;
+    const char* rest = path + 4;
+    if (IsDriveStart(rest) && rest[3]) return 1;
+    return path[2] == '?' && (rest[0] == 'U' || rest[0] == 'u') && (rest[1] == 'N' || rest[1] == 'n') &&
+           (rest[2] == 'C' || rest[2] == 'c') && IsSeparator(rest[3]);
+}
 
 namespace {
 
@@ -541,13 +550,13 @@ int LoadRecords(void) {
     CloseReservationList();
 
     HANDLE file = INVALID_HANDLE_VALUE;
-    if (NamesAFile(ReservationListPath)) {
+    if (ListPathMayNameAFile(ReservationListPath)) {
         file = CreateFileA(ReservationListPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         // A device (CON, NUL, COM1, LPT1 and their like under any name), a
-        // pipe or a console: reading could wait for ever and a save would
-        // write to the device. Taken as a list that did not open.
-        if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+        // pipe, a console, a volume or a disk: reading could wait for ever and
+        // a save would write to the device. Taken as a list that did not open.
+        if (file != INVALID_HANDLE_VALUE && !IsPlainFile(file)) {
             CloseHandle(file);
             file = INVALID_HANDLE_VALUE;
         }

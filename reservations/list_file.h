@@ -31,6 +31,13 @@ extern const char ListIdsReplacedLogFormat[];
 // the Windows directory followed by "\Tarvolin.lst".
 void SetReservationListPath(const char* arguments);
 
+// Whether a list path may name a file at all: not a device of the "\\.\",
+// "\\?\" or "\??\" namespaces, written with either separator (a volume,
+// "\\.\C:", or a disk reads as a disk file, and a save would write over its
+// sectors). A drive or network path written in those forms is a file. The
+// load also refuses whatever opens as anything but a plain file.
+int ListPathMayNameAFile(const char* path);
+
 // Empties the list view and the table, opens ReservationListPath (creating an
 // empty file when there is none) and reads every line into the table and the
 // list view. 1 on success, 0 when the file did not open (ListFileHandle
