@@ -105,7 +105,7 @@ NativeTarget DeviceNamespace(const char* rest, bool literal) {
     size_t length = strlen(rest);
     if (literal && length > 3 && SameLetters(rest, 3, "unc") && IsSeparator(rest[3]))
         return Target(NativeTarget::Missing);  // a network name: there is no network here
-    if (SameLetters(rest, length, "nul")) return Target(NativeTarget::NullDevice);
+    if (SameLetters(rest, length, "nul")) return Target(NativeTarget::NullDevice, "/dev/null");
     if (SameLetters(rest, length, "con") || SameLetters(rest, length, "conin$") ||
         SameLetters(rest, length, "conout$"))
         return Target(NativeTarget::Console);

@@ -7,6 +7,7 @@
 
 #include "platform/win32.h"
 #include "reservations/list_file.h"
+#include "tests/support/block_device.h"
 #include "tests/support/list_file_fixture.h"
 #include "tests/support/records.h"
 
@@ -238,23 +239,70 @@ TEST_F(ListFileTest, MissingFileIsCreatedEmpty) {
 }
 
 // A device, whatever it is called, is a list that did not open: it is never
-// read (a serial port's read waits for ever) nor written.
+// read (a serial port's read waits for ever) nor written, and no file is made
+// in its place.
 TEST_F(ListFileTest, DevicesAreListsThatDidNotOpen) {
-    const char* paths[] = {
-#ifdef _WIN32
-        "NUL", "CON", "CONOUT$",
-#else
-        "Z:\\dev\\null",
-#endif
-        "\\\\.\\C:", "\\\\.\\PhysicalDrive0", "\\\\?\\GLOBALROOT\\Device\\Null", "\\??\\NUL", "",
+    const std::string paths[] = {
+        "NUL", "nul.txt", "NUL:", "CON", "CONOUT$", "COM1", "COM1 ", "AUX", "LPT1.lst",
+        dir.File("nul.lst"), dir.File("COM1 .lst"), dir.File("con"), "Z:\\dev\\null",
+        "\\\\.\\C:", "//./C:", "\\\\./C:", "//?/C:", "/\\?\\C:", "\\\\.\\PhysicalDrive0", "//./PhysicalDrive0",
+        "\\\\.\\pipe\\tarvolin", "\\\\?\\GLOBALROOT\\Device\\Null", "\\??\\NUL", "\\\\?\\Z:", "",
     };
-    for (const char* device : paths) {
+    for (const std::string& device : paths) {
         SCOPED_TRACE(device);
-        CopyText(ReservationListPath, sizeof ReservationListPath, device);
+        CopyText(ReservationListPath, sizeof ReservationListPath, device.c_str());
         EXPECT_EQ(0, LoadReservationList());
         EXPECT_EQ(INVALID_HANDLE_VALUE, ListFileHandle);
         EXPECT_EQ(0, SaveReservationList());
+        EXPECT_TRUE(dir.Names().empty());
     }
+}
+
+// A disk device opens as a disk file; it is refused all the same.
+TEST_F(ListFileTest, BlockDeviceIsAListThatDidNotOpen) {
+    const std::string device = FindBlockDevice();
+    if (device.empty()) GTEST_SKIP() << "no loop device to open here";
+    CopyText(ReservationListPath, sizeof ReservationListPath, device.c_str());
+    EXPECT_EQ(0, LoadReservationList());
+    EXPECT_EQ(INVALID_HANDLE_VALUE, ListFileHandle);
+    EXPECT_EQ(0, SaveReservationList());
+}
+
+// A drive path in the "\\?\" or "\\.\" form, with either separator, is the file.
+TEST_F(ListFileTest, LongFormsOfTheListPathAreTheFile) {
+    const std::string list = "a.avi|1|2|3|4|1|A\r\n";
+    std::string slashed = path;
+    for (char& c : slashed)
+        if (c == '\\') c = '/';
+    for (const std::string& form : {"\\\\?\\" + path, "\\\\.\\" + path, "//?/" + slashed, "\\\\?\\" + slashed}) {
+        SCOPED_TRACE(form);
+        CloseReservationList();
+        TempDir::WriteAll(path, list);
+        CopyText(ReservationListPath, sizeof ReservationListPath, form.c_str());
+        EXPECT_EQ(1, LoadReservationList());
+        EXPECT_EQ((std::vector<std::string>{"a.avi"}), Names(TableRecords()));
+        EXPECT_EQ(1, SaveReservationList());
+        EXPECT_EQ(list, ClosedFileText());
+    }
+}
+
+TEST(ReservationListPath, DeviceNamespacesAreNoFileInAnySpelling) {
+    struct Case {
+        const char* path;
+        int file;
+    } cases[] = {
+        {"C:\\rec\\list.lst", 1}, {"list.lst", 1}, {"\\rec\\list.lst", 1}, {"/rec/list.lst", 1},
+        {"\\\\server\\share\\list.lst", 1}, {"//server/share/list.lst", 1},
+        {"\\\\?\\C:\\list.lst", 1}, {"//?/C:/list.lst", 1}, {"\\\\.\\C:\\list.lst", 1}, {"//./c:/list.lst", 1},
+        {"\\\\?\\UNC\\server\\share\\list.lst", 1}, {"//?/unc/server/share/list.lst", 1},
+        {"", 0},
+        {"\\\\.\\C:", 0}, {"//./C:", 0}, {"\\\\./C:", 0}, {"/\\.\\C:", 0}, {"\\/./C:", 0},
+        {"\\\\?\\C:", 0}, {"//?/C:", 0}, {"\\\\.\\C:\\", 0}, {"//./C:/", 0}, {"\\\\.\\C:x", 0},
+        {"\\??\\C:", 0}, {"\\??\\C:\\list.lst", 1},
+        {"\\\\.\\PhysicalDrive0", 0}, {"//./PhysicalDrive0", 0}, {"//?/Volume{0}", 0},
+        {"\\\\.\\UNC\\server\\share\\list.lst", 0}, {"//./pipe/list", 0}, {"//?/GLOBALROOT/Device/Null", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.file, ListPathMayNameAFile(c.path)) << c.path;
 }
 
 TEST_F(ListFileTest, FileThatDoesNotOpenIsNeverWritten) {
