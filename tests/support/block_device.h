@@ -16,9 +16,8 @@ inline std::string FindBlockDevice() {
         HANDLE device = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, NULL);
         if (device == INVALID_HANDLE_VALUE) continue;
-        DWORD type = GetFileType(device);
         CloseHandle(device);
-        if (type == FILE_TYPE_DISK) return path;
+        return path;
     }
     return "";
 }
