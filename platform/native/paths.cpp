@@ -119,6 +119,8 @@ NativeTarget DeviceNamespace(const char* rest, bool literal) {
 NativeTarget ResolveNativePath(const char* path) {
     if (!path || !*path) return Target(NativeTarget::Missing);
     // "\\.\", "\\?\" in any mix of separators, and the literal "\??\".
+    // After the literal "\\?\" the path is taken as it stands: '/' is part of a name.
+    if (strncmp(path, "\\\\?\\", 4) == 0 && strchr(path + 4, '/')) return Target(NativeTarget::Missing);
     if (IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == '.' || path[2] == '?') && IsSeparator(path[3]))
         return DeviceNamespace(path + 4, path[2] == '?');
     if (strncmp(path, "\\??\\", 4) == 0) return DeviceNamespace(path + 4, true);

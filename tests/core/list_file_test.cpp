@@ -268,13 +268,14 @@ TEST_F(ListFileTest, BlockDeviceIsAListThatDidNotOpen) {
     EXPECT_EQ(0, SaveReservationList());
 }
 
-// A drive path in the "\\?\" or "\\.\" form, with either separator, is the file.
+// A drive path in the "\\?\" or "\\.\" form is the file; but for the literal
+// "\\?\" prefix, whose path is taken as it stands, either separator will do.
 TEST_F(ListFileTest, LongFormsOfTheListPathAreTheFile) {
     const std::string list = "a.avi|1|2|3|4|1|A\r\n";
     std::string slashed = path;
     for (char& c : slashed)
         if (c == '\\') c = '/';
-    for (const std::string& form : {"\\\\?\\" + path, "\\\\.\\" + path, "//?/" + slashed, "\\\\?\\" + slashed}) {
+    for (const std::string& form : {"\\\\?\\" + path, "\\\\.\\" + path, "//?/" + slashed, "\\\\./" + slashed}) {
         SCOPED_TRACE(form);
         CloseReservationList();
         TempDir::WriteAll(path, list);
