@@ -1,6 +1,7 @@
 // The list-file loader over any file: it never fails on an open file unless
 // made to, keeps to its 339-byte lines and 259-byte names, and reads exactly
-// the records ParseListLine gives for the file's lines. What the saver then
+// the records ParseListLine gives for the file's lines, a repeated Id replaced
+// by the load's rule. What the saver then
 // writes is the records' own lines, followed by the lines that held no record
 // (kept as they were read), and it loads back to the same records and saves
 // again to the same bytes. A load
@@ -110,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CopyText(ReservationListPath, sizeof ReservationListPath, (ScratchFolder() + "list.lst").c_str());
     std::string bytes((const char*)data, size);
     std::vector<Reservation> expected = Expected(bytes);
+    ReplaceRepeatedIds(&expected);
 
     // A plain load reads every record; the save writes exactly their lines.
     WriteHost(bytes);

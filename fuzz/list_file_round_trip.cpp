@@ -1,6 +1,7 @@
 // Save and load again: any records the program can hold (names of printable
 // bytes without a '|' of their own, any numbers at all) come back from the
-// list file exactly, one line of at most 312 bytes each. A name ending in half
+// list file exactly (but for a repeated Id, which the load replaces), one line
+// of at most 312 bytes each. A name ending in half
 // a double-byte character comes back without that half, as the saver writes it.
 //
 // Input: records, each a name length (1 byte), the name's bytes, then 20
@@ -100,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     FUZZ_CHECK(LoadReservationList() == 1);
     FUZZ_CHECK(Reservations.Count == (int32_t)records.size());
+    ReplaceRepeatedIds(&records);  // the one change a load makes
     const Reservation* items = (const Reservation*)LockTable(&Reservations);
     FUZZ_CHECK(records.empty() || items);
     for (size_t i = 0; i < records.size(); ++i) {

@@ -18,6 +18,21 @@ void SetNativeModuleFileName(const char* path);
 // "\a\b" are /a/b, a bare name stays relative. Backslashes that are the second
 // byte of a double-byte character are kept.
 std::string NativePath(const char* path);
+
+// What a Windows-form path names here, as Windows resolves it: a file (or
+// folder) of the host, the NUL device (Host "/dev/null"), the console (there
+// is none: ERROR_INVALID_HANDLE), a device that is not here (a port, a pipe,
+// a disk: ERROR_FILE_NOT_FOUND), a volume or root that opens as a folder
+// (ERROR_ACCESS_DENIED), or nothing (another drive, a network, a missing
+// folder: ERROR_PATH_NOT_FOUND). DOS device names count in any folder and
+// with any extension ("C:\a\nul.txt", "COM1 "); "\\.\" and "\\?\" may
+// be written with either separator and name the drive path after them.
+struct NativeTarget {
+    enum Kind { File, NullDevice, Console, NoDevice, Folder, Missing } What;
+    std::string Host;
+    bool DosName;  // a device by its DOS name, not by a "\\.\" path
+};
+NativeTarget ResolveNativePath(const char* path);
 #endif
 
 #ifndef _WIN32

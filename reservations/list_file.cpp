@@ -1,6 +1,7 @@
 #include "reservations/list_file.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "platform/text.h"
@@ -9,11 +10,13 @@
 
 char ReservationListPath[292];
 HANDLE ListFileHandle = INVALID_HANDLE_VALUE;
+int32_t ListIdsReplaced;
 
 const char ListOpenFailedText[] = "予約ファイルを開けませんでした。設定しても予約は保存されません。";
 const char ListReadFailedText[] = "予約の読み出しでエラーが発生しました!";
 const char ListWriteFailedText[] = "予約の書き込みでエラーが発生しました!";
 const char ListNotSavedText[] = "設定した予約は保存されません。";
+const char ListIdsReplacedLogFormat[] = "%s 同じIDの予約%ld件に新しいIDを付けました";
 
 namespace {
 
@@ -371,41 +374,189 @@ void CloseReservationList(void) {
 
 namespace {
 
+int IsSeparator(char c) { return c == '\\' || c == '/'; }
+
 int IsDriveStart(const char* p) {
-    return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' && p[2] == '\\';
+    return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':' && IsSeparator(p[2]);
 }
 
-// Whether the path may name a file: not a device of the "\\.\" or "\\?\"
-// namespaces (a volume or a disk, "\\.\C:", "\\.\PhysicalDrive0", reads
-// as a disk file and a save would write over its sectors). A drive path or
-// a network path written in those forms is a file.
-int NamesAFile(const char* path) {
-    if (!path[0]) return 0;
-    if (path[0] == '\\' && (path[1] == '\\' || path[1] == '?') && (path[2] == '.' || path[2] == '?') &&
-        path[3] == '\\') {
-        const char* rest = path + 4;
-        if (IsDriveStart(rest) && rest[3]) return 1;
-        return path[2] == '?' && (rest[0] == 'U' || rest[0] == 'u') && (rest[1] == 'N' || rest[1] == 'n') &&
-               (rest[2] == 'C' || rest[2] == 'c') && rest[3] == '\\';
-    }
-    return 1;
+// Whether the open handle is a plain file: a volume reports itself as a disk
+// file, and under Wine so does a Unix block device, but neither (nor a folder,
+// a device or a pipe) has a file's information.
+int IsPlainFile(HANDLE file) {
+    if (GetFileType(file) != FILE_TYPE_DISK) return 0;
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information)) return 0;
+    return !(information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
 }  // namespace
 
+// Windows reads "/" as "\" in these prefixes too, so "//./C:" is the volume.
+int ListPathMayNameAFile(const char* path) {
+    if (!path || !path[0]) return 0;
+    int deviceForm = IsSeparator(path[0]) && IsSeparator(path[1]) && (path[2] == '.' || path[2] == '?') &&
+                     IsSeparator(path[3]);
+    if (path[0] == '\\' && path[1] == '?' && path[2] == '?' && path[3] == '\\') deviceForm = 1;  // "\??\"
+    if (!deviceForm) return 1;
+    const char* rest = path + 4;
+    if (IsDriveStart(rest) && rest[3]) return 1;
+    return path[2] == '?' && (rest[0] == 'U' || rest[0] == 'u') && (rest[1] == 'N' || rest[1] == 'n') &&
+           (rest[2] == 'C' || rest[2] == 'c') && IsSeparator(rest[3]);
+}
+
+namespace {
+
+// The Ids of the lines a load did not take, read as the next load will read
+// them: 1 with the next one, 0 at the end. at starts at 0.
+int NextUnreadId(DWORD* at, DWORD* id) {
+    while (*at < Unread.Size) {
+        const char* start = Unread.Bytes + *at;
+        DWORD n = Unread.Size - *at < LineLimit ? Unread.Size - *at : (DWORD)LineLimit;
+        const char* feed = (const char*)memchr(start, '\n', n);
+        if (feed) n = (DWORD)(feed - start) + 1;
+        *at += n;
+        char line[LineLimit + 1];
+        memcpy(line, start, n);
+        Reservation record;
+        if (ParseListLine(line, n, &record)) {
+            *id = record.Id;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// An Id of the file and where it stands: a table index, or LaterLine for a
+// line the load did not take (those come after every record).
+struct IdAt {
+    DWORD Id;
+    int32_t Index;
+};
+const int32_t LaterLine = 0x7FFFFFFF;
+
+int CompareIdAt(const void* a, const void* b) {
+    const IdAt* x = (const IdAt*)a;
+    const IdAt* y = (const IdAt*)b;
+    if (x->Id != y->Id) return x->Id < y->Id ? -1 : 1;
+    return x->Index < y->Index ? -1 : x->Index > y->Index;
+}
+
+int CompareIndex(const void* a, const void* b) {
+    int32_t x = *(const int32_t*)a, y = *(const int32_t*)b;
+    return x < y ? -1 : x > y;
+}
+
+// Whether no record of the table and no line the load did not take carries id.
+int IdIsFree(const Reservation* items, int32_t count, DWORD id) {
+    for (int32_t i = 0; i < count; ++i)
+        if (items[i].Id == id) return 0;
+    DWORD at = 0, other;
+    while (NextUnreadId(&at, &other))
+        if (other == id) return 0;
+    return 1;
+}
+
+// Every record whose Id an earlier record of the file already carries gets an
+// unused one: outcomes are written into the first record with the Id, so a
+// repeat would have its recordings reported in another row. The new Ids are
+// the values above the largest Id of the file, in table order, and once those
+// run out the lowest free ones; 0 is never handed out (the recorder's "no
+// reservation"). Returns how many records got one.
+int32_t MakeIdsUnique(Reservation* items, int32_t count) {
+    if (count < 2) return 0;
+    DWORD at = 0, id;
+    uint64_t total = (uint64_t)count;
+    while (NextUnreadId(&at, &id)) ++total;
+    uint64_t bytes = total * sizeof(IdAt) + (uint64_t)count * sizeof(int32_t);
+    Buffer work = {nullptr, nullptr, 0};
+    int32_t replaced = 0;
+    uint64_t above = 0;  // the next value above the largest Id
+    DWORD gap = 1;       // where the search for a free value goes on
+
+    if (bytes <= 0x7FFFFFFFull && AllocBuffer(&work, (DWORD)bytes)) {
+        // Sorted by Id, each Id's first record first: the others repeat it.
+        IdAt* ids = (IdAt*)work.Bytes;
+        int32_t* repeats = (int32_t*)(ids + total);
+        for (int32_t i = 0; i < count; ++i) ids[i] = IdAt{items[i].Id, i};
+        size_t n = (size_t)count;
+        for (at = 0; NextUnreadId(&at, &id);) ids[n++] = IdAt{id, LaterLine};
+        qsort(ids, n, sizeof *ids, CompareIdAt);
+        for (size_t k = 1; k < n; ++k)
+            if (ids[k].Id == ids[k - 1].Id && ids[k].Index != LaterLine) repeats[replaced++] = ids[k].Index;
+        qsort(repeats, (size_t)replaced, sizeof *repeats, CompareIndex);  // handed out in table order
+        above = (uint64_t)ids[n - 1].Id + 1;
+        size_t p = 0;
+        for (int32_t r = 0; r < replaced; ++r) {
+            if (above <= 0xFFFFFFFFull) {
+                items[repeats[r]].Id = (DWORD)above++;
+                continue;
+            }
+            for (;; ++gap) {
+                while (p < n && ids[p].Id < gap) ++p;
+                if (p == n || ids[p].Id != gap) break;
+            }
+            items[repeats[r]].Id = gap++;
+        }
+        FreeBuffer(&work);
+        return replaced;
+    }
+
+    // No memory for the sorted Ids: the same rule by searching.
+    DWORD largest = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (items[i].Id > largest) largest = items[i].Id;
+    for (at = 0; NextUnreadId(&at, &id);)
+        if (id > largest) largest = id;
+    above = (uint64_t)largest + 1;
+    for (int32_t i = 1; i < count; ++i) {
+        int repeat = 0;
+        for (int32_t j = 0; j < i && !repeat; ++j) repeat = items[j].Id == items[i].Id;
+        if (!repeat) continue;
+        if (above <= 0xFFFFFFFFull) {
+            items[i].Id = (DWORD)above++;
+        } else {
+            while (!IdIsFree(items, count, gap)) ++gap;
+            items[i].Id = gap++;
+        }
+        ++replaced;
+    }
+    return replaced;
+}
+
+int LoadRecords(void);
+
+}  // namespace
+
 int LoadReservationList(void) {
+    ListIdsReplaced = 0;
+    int result = LoadRecords();
+    if (Reservations.Count > 0) {
+        Reservation* items = (Reservation*)LockTable(&Reservations);
+        if (items) {
+            // Before RecorderThread exists: nobody else writes records yet.
+            ListIdsReplaced = MakeIdsUnique(items, Reservations.Count);
+            UnlockTable(&Reservations);
+        }
+    }
+    return result;
+}
+
+namespace {
+
+int LoadRecords(void) {
     if (ListView.DeleteAllRows) ListView.DeleteAllRows(ListView.Context);
     Reservations.Count = 0;
     CloseReservationList();
 
     HANDLE file = INVALID_HANDLE_VALUE;
-    if (NamesAFile(ReservationListPath)) {
+    if (ListPathMayNameAFile(ReservationListPath)) {
         file = CreateFileA(ReservationListPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
         // A device (CON, NUL, COM1, LPT1 and their like under any name), a
-        // pipe or a console: reading could wait for ever and a save would
-        // write to the device. Taken as a list that did not open.
-        if (file != INVALID_HANDLE_VALUE && GetFileType(file) != FILE_TYPE_DISK) {
+        // pipe, a console, a volume or a disk: reading could wait for ever and
+        // a save would write to the device. Taken as a list that did not open.
+        if (file != INVALID_HANDLE_VALUE && !IsPlainFile(file)) {
             CloseHandle(file);
             file = INVALID_HANDLE_VALUE;
         }
@@ -460,6 +611,8 @@ int LoadReservationList(void) {
         }
     }
 }
+
+}  // namespace
 
 namespace {
 

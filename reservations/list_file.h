@@ -3,6 +3,7 @@
 // load and stays open, unshared, until CloseReservationList.
 #pragma once
 #include <stddef.h>
+#include <stdint.h>
 
 #include "platform/win32.h"
 #include "reservations/reservation.h"
@@ -18,18 +19,33 @@ extern const char ListReadFailedText[];   // the load stopped with the file open
 extern const char ListWriteFailedText[];  // a save failed
 extern const char ListNotSavedText[];     // exit without an open file, table not empty
 
+// How many records of the last load carried an Id that an earlier record of
+// the file already had, and were given a new one.
+extern int32_t ListIdsReplaced;
+// The event-log text about them, with the list's path and that count (%s, %ld).
+extern const char ListIdsReplacedLogFormat[];
+
 // Sets ReservationListPath from the command-line arguments (the text after the
 // program's own name): a quoted path ("" inside stands for one quote), else
 // the text up to the first space; a path over 291 bytes or none at all gives
 // the Windows directory followed by "\Tarvolin.lst".
 void SetReservationListPath(const char* arguments);
 
+// Whether a list path may name a file at all: not a device of the "\\.\",
+// "\\?\" or "\??\" namespaces, written with either separator (a volume,
+// "\\.\C:", or a disk reads as a disk file, and a save would write over its
+// sectors). A drive or network path written in those forms is a file. The
+// load also refuses whatever opens as anything but a plain file.
+int ListPathMayNameAFile(const char* path);
+
 // Empties the list view and the table, opens ReservationListPath (creating an
 // empty file when there is none) and reads every line into the table and the
 // list view. 1 on success, 0 when the file did not open (ListFileHandle
 // invalid) or a record could not be added (the file stays open). Whatever of
 // the file was not read stays in memory and every save writes it back after
-// the records, so a load that stopped early loses no line.
+// the records, so a load that stopped early loses no line. A record whose Id
+// an earlier one already has is given an unused Id (see ListIdsReplaced); the
+// next save writes it.
 int LoadReservationList(void);
 
 // Rewrites the whole file from the table through ListFileHandle, followed by

@@ -4,6 +4,7 @@
 // the orderly exit live here, the rest in the files that own them.
 #include <windows.h>
 #include <commctrl.h>
+#include <stdio.h>
 
 #include "captureapp/capture_app_port.h"
 #include "captureapp/launcher.h"
@@ -31,6 +32,7 @@ namespace {
 
 const char AppCaption[] = "Tarvolin";
 const char ThreadFailedText[] = "スレッドを作成できませんでした。実行を中止します!";
+const size_t LogTextSize = 1024;
 
 HANDLE RecorderThreadHandle;
 RecorderPorts Ports;
@@ -84,6 +86,17 @@ void LoadList(void) {
     InvalidateRect(ReservationListView, nullptr, TRUE);
     if (loaded) return;
     Warn(ListFileHandle == INVALID_HANDLE_VALUE ? ListOpenFailedText : ListReadFailedText, MB_ICONQUESTION);
+}
+
+// The load's own line, written once the log option is known and before
+// RecorderThread, which writes every other line, exists.
+void LogListRepairs(void) {
+    if (ListIdsReplaced <= 0) return;
+    char text[LogTextSize];
+    snprintf(text, sizeof text, ListIdsReplacedLogFormat, ReservationListPath, (long)ListIdsReplaced);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    WriteLogLine(&now, text);
 }
 
 void StartRecorderThread(void) {
@@ -159,6 +172,7 @@ void OnInitDialog(HWND window) {
     // The log option before the thread, so that its first tick is logged too:
     // that tick marks what went by while the program was not running.
     ReadSetting(&SettingsTable[LogRow]);
+    LogListRepairs();
     StartRecorderThread();
     RestorePlacement(window);
     RestoreOptions(window);

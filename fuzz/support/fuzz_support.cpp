@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <set>
+
 #include "platform/win32.h"
 
 namespace {
@@ -56,4 +58,20 @@ bool IsCharacterBoundary(const char* text, size_t length, size_t at) {
     size_t position = 0;
     while (position < at) position += IsDBCSLeadByte((BYTE)text[position]) && position + 1 < length ? 2 : 1;
     return position == at;
+}
+
+void ReplaceRepeatedIds(std::vector<Reservation>* records) {
+    std::set<DWORD> all, seen;
+    for (const Reservation& record : *records) all.insert(record.Id);
+    uint64_t above = all.empty() ? 1 : (uint64_t)*all.rbegin() + 1;
+    DWORD gap = 1;
+    for (Reservation& record : *records) {
+        if (seen.insert(record.Id).second) continue;
+        if (above <= 0xFFFFFFFFull) {
+            record.Id = (DWORD)above++;
+            continue;
+        }
+        while (all.count(gap)) ++gap;
+        record.Id = gap++;
+    }
 }

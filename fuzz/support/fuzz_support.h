@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "reservations/reservation.h"
+
 #define FUZZ_CHECK(condition)                                                             \
     do {                                                                                  \
         if (!(condition)) {                                                               \
@@ -27,3 +29,8 @@ const std::string& ScratchHostFolder();
 // Whether offset at of text[0..length) starts a character: the scan from the
 // start steps over a lead byte and the byte after it (as the core does).
 bool IsCharacterBoundary(const char* text, size_t length, size_t at);
+
+// The load's rule for repeated Ids, on records in file order: the first record
+// with an Id keeps it; each later one gets the next value above every Id of
+// the records, and once those run out the lowest free value other than 0.
+void ReplaceRepeatedIds(std::vector<Reservation>* records);

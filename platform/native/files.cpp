@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,22 @@ std::string ParentOf(const std::string& host) {
     size_t slash = host.find_last_of('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+// A file shows as archived, as new files do on Windows (and under Wine).
+DWORD Attributes(const struct stat& info) {
+    DWORD attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (!(info.st_mode & 0222)) attributes |= FILE_ATTRIBUTE_READONLY;
+    return attributes;
+}
+
+// FILETIME ticks since 1601 of a Unix time.
+FILETIME UnixFileTime(const struct timespec& time) {
+    uint64_t ticks = ((uint64_t)time.tv_sec + 11644473600ull) * 10000000ull + (uint64_t)time.tv_nsec / 100;
+    FILETIME result;
+    result.dwLowDateTime = (DWORD)ticks;
+    result.dwHighDateTime = (DWORD)(ticks >> 32);
+    return result;
 }
 
 bool IsDirectory(const std::string& host) {
@@ -261,6 +278,16 @@ bool CopyAcross(const std::string& from, const std::string& to) {
     return true;
 }
 
+// Why a path that names no host file does not open.
+DWORD TargetError(const NativeTarget& target) {
+    switch (target.What) {
+    case NativeTarget::Console: return ERROR_INVALID_HANDLE;
+    case NativeTarget::NoDevice: return ERROR_FILE_NOT_FOUND;
+    case NativeTarget::Folder: return ERROR_ACCESS_DENIED;
+    default: return ERROR_PATH_NOT_FOUND;
+    }
+}
+
 }  // namespace
 
 void SetNativeFileSizeLimit(long long limit) { fileSizeLimit.store(limit); }
@@ -274,11 +301,12 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD shareMode, void* security, D
                    DWORD attributes, HANDLE templateFile) {
     (void)security;
     (void)templateFile;
-    std::string host = NativePath(path);
-    if (host.empty()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+    NativeTarget target = ResolveNativePath(path);
+    if (target.What != NativeTarget::File && target.What != NativeTarget::NullDevice) {
+        SetLastError(TargetError(target));
         return INVALID_HANDLE_VALUE;
     }
+    const std::string& host = target.Host;
     if (creation < CREATE_NEW || creation > TRUNCATE_EXISTING) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -506,10 +534,39 @@ DWORD GetFileType(HANDLE handle) {
         return FILE_TYPE_UNKNOWN;
     }
     SetLastError(ERROR_SUCCESS);
-    if (S_ISREG(info.st_mode)) return FILE_TYPE_DISK;
+    // A block device reads and writes like a file on a disk, as under Wine.
+    if (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) return FILE_TYPE_DISK;
     if (S_ISCHR(info.st_mode)) return FILE_TYPE_CHAR;
     if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return FILE_TYPE_PIPE;
     return FILE_TYPE_UNKNOWN;
+}
+
+BOOL GetFileInformationByHandle(HANDLE handle, BY_HANDLE_FILE_INFORMATION* information) {
+    OpenFile file;
+    if (!Lookup(handle, &file)) return FALSE;
+    struct stat info;
+    if (fstat(file.fd, &info) != 0) {
+        SetLastError(ErrorFromErrno(errno, std::string()));
+        return FALSE;
+    }
+    // Only files and folders have it; devices, pipes and sockets do not.
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    memset(information, 0, sizeof *information);
+    information->dwFileAttributes = Attributes(info);
+    information->ftCreationTime = UnixFileTime(info.st_ctim);
+    information->ftLastAccessTime = UnixFileTime(info.st_atim);
+    information->ftLastWriteTime = UnixFileTime(info.st_mtim);
+    information->dwVolumeSerialNumber = (DWORD)info.st_dev;
+    information->nFileSizeHigh = (DWORD)((uint64_t)info.st_size >> 32);
+    information->nFileSizeLow = (DWORD)info.st_size;
+    information->nNumberOfLinks = (DWORD)info.st_nlink;
+    information->nFileIndexHigh = (DWORD)((uint64_t)info.st_ino >> 32);
+    information->nFileIndexLow = (DWORD)info.st_ino;
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
 
 BOOL CloseHandle(HANDLE handle) {
@@ -606,18 +663,23 @@ BOOL DeleteFileA(LPCSTR path) {
 }
 
 DWORD GetFileAttributesA(LPCSTR path) {
-    std::string host = NativePath(path);
-    if (host.empty()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
+    NativeTarget target = ResolveNativePath(path);
+    // Wine shows a DOS device name (NUL, COM1, CON, ...) as a file.
+    if (target.DosName) return FILE_ATTRIBUTE_ARCHIVE;
+    if (target.What != NativeTarget::File) {
+        SetLastError(TargetError(target));
         return INVALID_FILE_ATTRIBUTES;
     }
+    const std::string& host = target.Host;
     struct stat info;
     if (stat(host.c_str(), &info) != 0) {
         SetLastError(ErrorFromErrno(errno, host));
         return INVALID_FILE_ATTRIBUTES;
     }
-    // A file shows as archived, as new files do on Windows (and under Wine).
-    DWORD attributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if (!(info.st_mode & 0222)) attributes |= FILE_ATTRIBUTE_READONLY;
-    return attributes;
+    // Devices, pipes and sockets of the host have none, as under Wine.
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return Attributes(info);
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/win32.h"
 #include "reservations/list_file.h"
+#include "tests/support/block_device.h"
 #include "tests/support/list_file_fixture.h"
 #include "tests/support/records.h"
 
@@ -169,8 +171,12 @@ TEST_F(ListFileTest, BufferedReadingMatchesByteAtATimeReading) {
         CloseReservationList();
         std::vector<Reservation> expected = ReadByteAtATime(path);
         ASSERT_EQ(expected.size(), loaded.size());
-        for (size_t j = 0; j < expected.size(); ++j)
+        std::set<DWORD> ids;
+        for (size_t j = 0; j < expected.size(); ++j) {
+            // A repeated Id is replaced at the load (tested on its own below).
+            if (!ids.insert(expected[j].Id).second) expected[j].Id = loaded[j].Id;
             ASSERT_TRUE(SameRecord(expected[j], loaded[j])) << "record " << j;
+        }
     }
 }
 
@@ -233,23 +239,71 @@ TEST_F(ListFileTest, MissingFileIsCreatedEmpty) {
 }
 
 // A device, whatever it is called, is a list that did not open: it is never
-// read (a serial port's read waits for ever) nor written.
+// read (a serial port's read waits for ever) nor written, and no file is made
+// in its place.
 TEST_F(ListFileTest, DevicesAreListsThatDidNotOpen) {
-    const char* paths[] = {
-#ifdef _WIN32
-        "NUL", "CON", "CONOUT$",
-#else
-        "Z:\\dev\\null",
-#endif
-        "\\\\.\\C:", "\\\\.\\PhysicalDrive0", "\\\\?\\GLOBALROOT\\Device\\Null", "\\??\\NUL", "",
+    const std::string paths[] = {
+        "NUL", "nul.txt", "NUL:", "CON", "CONOUT$", "COM1", "COM1 ", "AUX", "LPT1.lst",
+        dir.File("nul.lst"), dir.File("COM1 .lst"), dir.File("con"), "Z:\\dev\\null",
+        "\\\\.\\C:", "//./C:", "\\\\./C:", "//?/C:", "/\\?\\C:", "\\\\.\\PhysicalDrive0", "//./PhysicalDrive0",
+        "\\\\.\\pipe\\tarvolin", "\\\\?\\GLOBALROOT\\Device\\Null", "\\??\\NUL", "\\\\?\\Z:", "",
     };
-    for (const char* device : paths) {
+    for (const std::string& device : paths) {
         SCOPED_TRACE(device);
-        CopyText(ReservationListPath, sizeof ReservationListPath, device);
+        CopyText(ReservationListPath, sizeof ReservationListPath, device.c_str());
         EXPECT_EQ(0, LoadReservationList());
         EXPECT_EQ(INVALID_HANDLE_VALUE, ListFileHandle);
         EXPECT_EQ(0, SaveReservationList());
+        EXPECT_TRUE(dir.Names().empty());
     }
+}
+
+// A disk device opens as a disk file; it is refused all the same.
+TEST_F(ListFileTest, BlockDeviceIsAListThatDidNotOpen) {
+    const std::string device = FindBlockDevice();
+    if (device.empty()) GTEST_SKIP() << "no loop device to open here";
+    CopyText(ReservationListPath, sizeof ReservationListPath, device.c_str());
+    EXPECT_EQ(0, LoadReservationList());
+    EXPECT_EQ(INVALID_HANDLE_VALUE, ListFileHandle);
+    EXPECT_EQ(0, SaveReservationList());
+}
+
+// A drive path in the "\\?\" or "\\.\" form is the file; but for the literal
+// "\\?\" prefix, whose path is taken as it stands, either separator will do.
+TEST_F(ListFileTest, LongFormsOfTheListPathAreTheFile) {
+    const std::string list = "a.avi|1|2|3|4|1|A\r\n";
+    std::string slashed = path;
+    for (char& c : slashed)
+        if (c == '\\') c = '/';
+    for (const std::string& form : {"\\\\?\\" + path, "\\\\.\\" + path, "//?/" + slashed, "\\\\./" + slashed}) {
+        SCOPED_TRACE(form);
+        CloseReservationList();
+        TempDir::WriteAll(path, list);
+        CopyText(ReservationListPath, sizeof ReservationListPath, form.c_str());
+        EXPECT_EQ(1, LoadReservationList());
+        EXPECT_EQ((std::vector<std::string>{"a.avi"}), Names(TableRecords()));
+        EXPECT_EQ(1, SaveReservationList());
+        EXPECT_EQ(list, ClosedFileText());
+    }
+}
+
+TEST(ReservationListPath, DeviceNamespacesAreNoFileInAnySpelling) {
+    struct Case {
+        const char* path;
+        int file;
+    } cases[] = {
+        {"C:\\rec\\list.lst", 1}, {"list.lst", 1}, {"\\rec\\list.lst", 1}, {"/rec/list.lst", 1},
+        {"\\\\server\\share\\list.lst", 1}, {"//server/share/list.lst", 1},
+        {"\\\\?\\C:\\list.lst", 1}, {"//?/C:/list.lst", 1}, {"\\\\.\\C:\\list.lst", 1}, {"//./c:/list.lst", 1},
+        {"\\\\?\\UNC\\server\\share\\list.lst", 1}, {"//?/unc/server/share/list.lst", 1},
+        {"", 0},
+        {"\\\\.\\C:", 0}, {"//./C:", 0}, {"\\\\./C:", 0}, {"/\\.\\C:", 0}, {"\\/./C:", 0},
+        {"\\\\?\\C:", 0}, {"//?/C:", 0}, {"\\\\.\\C:\\", 0}, {"//./C:/", 0}, {"\\\\.\\C:x", 0},
+        {"\\??\\C:", 0}, {"\\??\\C:\\list.lst", 1},
+        {"\\\\.\\PhysicalDrive0", 0}, {"//./PhysicalDrive0", 0}, {"//?/Volume{0}", 0},
+        {"\\\\.\\UNC\\server\\share\\list.lst", 0}, {"//./pipe/list", 0}, {"//?/GLOBALROOT/Device/Null", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.file, ListPathMayNameAFile(c.path)) << c.path;
 }
 
 TEST_F(ListFileTest, FileThatDoesNotOpenIsNeverWritten) {
@@ -320,6 +374,66 @@ TEST_F(ListFileTest, LinesAfterARefusedRowSurviveEverySave) {
     ASSERT_EQ(1, LoadReservationList());
     EXPECT_EQ((std::vector<std::string>{"a.avi", "b.avi", "new.avi", "c.avi", "d.avi", "e.avi"}),
               Names(TableRecords()));
+}
+
+struct IdCase {
+    const char* Name;
+    std::vector<DWORD> Read;    // the Ids in file order
+    std::vector<DWORD> Loaded;  // the table's Ids after the load
+};
+
+// The first record with an Id keeps it; each later one gets the next value
+// above every Id of the file (later lines included), in table order, and
+// once those run out the lowest free value other than 0. The save writes them.
+TEST_F(ListFileTest, RepeatedIdsAreReplacedAtTheLoad) {
+    const IdCase cases[] = {
+        {"AllDifferent", {3, 9, 4, 0}, {3, 9, 4, 0}},
+        {"Twice", {5, 5}, {5, 6}},
+        {"AboveALaterId", {5, 5, 6}, {5, 7, 6}},
+        {"InTableOrder", {7, 2, 7, 7, 2}, {7, 2, 8, 9, 10}},
+        {"ZeroIsAnIdLikeAnyOther", {0, 0, 3}, {0, 4, 3}},
+        {"AfterTheLargestTheLowestFree", {0xFFFFFFFF, 1, 0xFFFFFFFF, 0, 0xFFFFFFFF}, {0xFFFFFFFF, 1, 2, 0, 3}},
+        {"JustBelowTheTop", {0xFFFFFFFE, 0xFFFFFFFE, 0xFFFFFFFE}, {0xFFFFFFFE, 0xFFFFFFFF, 1}},
+    };
+    for (const IdCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<Reservation> read;
+        std::string text;
+        for (size_t i = 0; i < c.Read.size(); ++i) {
+            read.push_back(MakeRecord("r" + std::to_string(i) + ".avi", TicksFileTime(1000 + i), 0, 30, Once, c.Read[i]));
+            text += Line(read.back());
+        }
+        ASSERT_EQ(1, LoadText(text));
+        std::vector<Reservation> loaded = TableRecords();
+        ASSERT_EQ(read.size(), loaded.size());
+        std::string saved;
+        int replaced = 0;
+        for (size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(c.Loaded[i], loaded[i].Id) << "record " << i;
+            if (c.Loaded[i] != c.Read[i]) ++replaced;
+            read[i].Id = c.Loaded[i];
+            EXPECT_TRUE(SameRecord(read[i], loaded[i])) << "record " << i;  // nothing else changes
+            saved += Line(read[i]);
+        }
+        EXPECT_EQ(replaced, ListIdsReplaced);
+        ASSERT_EQ(1, SaveReservationList());
+        EXPECT_EQ(saved, ClosedFileText());
+    }
+}
+
+// A load that stops early keeps the rest of the file for the save: the new
+// Ids keep clear of the Ids in that rest too, and its lines stay as they were.
+TEST_F(ListFileTest, ReplacedIdsKeepClearOfTheLinesNotRead) {
+    const std::string a = "a.avi|1|2|3|4|1|5\r\n", b = "b.avi|1|2|3|4|1|5\r\n", c = "c.avi|1|2|3|4|1|6\r\n";
+    view.RefuseIndex = 2;  // the row for c.avi
+    EXPECT_EQ(0, LoadText(a + b + c));
+    std::vector<Reservation> loaded = TableRecords();
+    ASSERT_EQ(2u, loaded.size());
+    EXPECT_EQ(5u, loaded[0].Id);
+    EXPECT_EQ(7u, loaded[1].Id);
+    EXPECT_EQ(1, ListIdsReplaced);
+    ASSERT_EQ(1, SaveReservationList());
+    EXPECT_EQ(a + "b.avi|1|2|3|4|1|7\r\n" + c, ClosedFileText());
 }
 
 // Lines that hold no record are skipped by the load but kept: every save

@@ -1,14 +1,17 @@
 // Files: creation rules and their errors, reading and writing, the file
 // pointer and end of file, share modes (also against another process),
-// moving, deleting and attributes.
+// moving, deleting and attributes, and what opens for device names, the
+// "\\.\" and "\\?\" forms and Unix devices.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
+#include "tests/support/block_device.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -319,6 +322,94 @@ TEST(PlatformFiles, DeleteAndAttributesTellFilesFoldersAndAbsence) {
     EXPECT_EQ((DWORD)ERROR_FILE_NOT_FOUND, GetLastError());
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(dir.File("none\\f.txt").c_str()));
     EXPECT_EQ((DWORD)ERROR_PATH_NOT_FOUND, GetLastError());
+}
+
+// What a path opens as, with the list file's access and creation rule.
+struct DevicePath {
+    const char* Name;
+    std::string Path;  // <dir> stands for the test's folder, </> for it with '/'
+    DWORD Type;        // FILE_TYPE_* when it opens
+    bool HasInfo;      // GetFileInformationByHandle succeeds
+    DWORD Error;       // when it does not open
+};
+
+std::string InDir(std::string path, const TempDir& dir) {
+    std::string slashed = dir.Path();
+    for (char& c : slashed)
+        if (c == '\\') c = '/';
+    for (size_t at; (at = path.find("<dir>")) != std::string::npos;) path.replace(at, 5, dir.Path());
+    for (size_t at; (at = path.find("</>")) != std::string::npos;) path.replace(at, 3, slashed);
+    return path;
+}
+
+// Device names in any folder and with any extension, the device namespaces
+// in either separator, and Unix devices: the same in both builds.
+TEST(PlatformFilesDevices, PathsOpenAsWindowsResolvesThem) {
+    const DWORD none = 0;
+    const DevicePath cases[] = {
+        {"Nul", "NUL", FILE_TYPE_CHAR, false, none},
+        {"NulWithExtension", "nul.txt", FILE_TYPE_CHAR, false, none},
+        {"NulWithColon", "NUL:", FILE_TYPE_CHAR, false, none},
+        {"NulWithSpaceBeforeTheExtension", "nul .txt", FILE_TYPE_CHAR, false, none},
+        {"NulWithTrailingDots", "Nul..", FILE_TYPE_CHAR, false, none},
+        {"NulInAFolder", "<dir>\\nul.lst", FILE_TYPE_CHAR, false, none},
+        {"NulInAMissingFolder", "<dir>\\none\\nul.lst", 0, false, ERROR_PATH_NOT_FOUND},
+        {"NulInTheDeviceNamespace", "\\\\.\\NUL", FILE_TYPE_CHAR, false, none},
+        {"NulAsAnNtPath", "\\??\\NUL", FILE_TYPE_CHAR, false, none},
+        {"ExtensionInTheDeviceNamespace", "\\\\.\\nul.txt", 0, false, ERROR_FILE_NOT_FOUND},
+        {"UnixNull", "Z:\\dev\\null", FILE_TYPE_CHAR, false, none},
+        {"FileInTheLongForm", "\\\\?\\<dir>\\f.txt", FILE_TYPE_DISK, true, none},
+        {"FileInTheLongFormWithSlashes", "//?/</>/f.txt", FILE_TYPE_DISK, true, none},
+        {"FileInTheDeviceNamespace", "\\\\.\\<dir>\\f.txt", FILE_TYPE_DISK, true, none},
+        {"RootVolume", "\\\\.\\Z:", 0, false, ERROR_ACCESS_DENIED},
+        {"RootVolumeWithSlashes", "//?/Z:", 0, false, ERROR_ACCESS_DENIED},
+        {"VolumeOfNoDrive", "\\\\.\\Q:", 0, false, ERROR_FILE_NOT_FOUND},
+        {"MissingPipe", "\\\\.\\pipe\\tarvolin-none", 0, false, ERROR_FILE_NOT_FOUND},
+        {"NetworkInTheLongForm", "\\\\?\\UNC\\server\\share\\a.lst", 0, false, ERROR_PATH_NOT_FOUND},
+    };
+    for (const DevicePath& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempDir dir;
+        TempDir::WriteAll(dir.File("f.txt"), "x");
+        std::string path = InDir(c.Path, dir);
+        SetLastError(0);
+        HANDLE file = Open(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS);
+        if (!c.Type) {
+            EXPECT_EQ(INVALID_HANDLE_VALUE, file);
+            EXPECT_EQ(c.Error, GetLastError());
+        } else if (file == INVALID_HANDLE_VALUE) {
+            ADD_FAILURE() << "did not open: " << GetLastError();
+        }
+        if (file != INVALID_HANDLE_VALUE) {
+            EXPECT_EQ(c.Type, GetFileType(file));
+            BY_HANDLE_FILE_INFORMATION info;
+            SetLastError(0);
+            EXPECT_EQ(c.HasInfo, GetFileInformationByHandle(file, &info) != FALSE);
+            if (c.HasInfo) {
+                EXPECT_EQ(1u, info.nFileSizeLow);
+            } else {
+                EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
+            }
+            CloseHandle(file);
+        }
+        EXPECT_EQ(std::vector<std::string>{"f.txt"}, dir.Names());  // no device made a file
+    }
+    // A device name shows as a file; a Unix device has no attributes.
+    EXPECT_EQ((DWORD)FILE_ATTRIBUTE_ARCHIVE, GetFileAttributesA("nul.txt"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("Z:\\dev\\null"));
+}
+
+// A disk device reads and writes like a disk file, but has no file information.
+TEST(PlatformFilesDevices, BlockDeviceIsADiskWithoutFileInformation) {
+    const std::string device = FindBlockDevice();
+    if (device.empty()) GTEST_SKIP() << "no loop device to open here";
+    HANDLE file = Open(device, GENERIC_READ, kShareAll, OPEN_EXISTING);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    EXPECT_EQ((DWORD)FILE_TYPE_DISK, GetFileType(file));
+    BY_HANDLE_FILE_INFORMATION info;
+    EXPECT_FALSE(GetFileInformationByHandle(file, &info));
+    EXPECT_EQ((DWORD)ERROR_INVALID_PARAMETER, GetLastError());
+    CloseHandle(file);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // stand-ins can make happen on demand.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <string>
+#include <vector>
 
 #include "platform/native_hooks.h"
 #include "tests/support/list_file_fixture.h"
@@ -90,6 +93,27 @@ TEST_F(ListFileLimitsTest, UnreadPartThatCannotBeKeptForbidsSaving) {
     EXPECT_EQ(1100, Reservations.Count);
     EXPECT_EQ(1, SaveReservationList());
     EXPECT_EQ(original, ClosedFileText());
+}
+
+// A load stopped by memory with no room left to sort the Ids: repeated Ids
+// are still replaced by the same rule, clear of the Ids of the lines not read.
+TEST_F(ListFileLimitsTest, RepeatedIdsAreReplacedWithoutRoomToSortThem) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) {  // Ids 0, 0, 1, 1, ... 0x31, 0x31
+        char id[16];
+        snprintf(id, sizeof id, "%X", i / 2);
+        text += "D:\\rec\\show" + std::to_string(i) + ".avi|1C891DF|D9ED4800|30|60|8194|" + id + "\r\n";
+    }
+    text += "D:\\rec\\later.avi|1C891DF|D9ED4800|30|60|8194|3E8\r\n";  // not read: the table is full
+    for (int i = 0; i < 9999; ++i) text += "|\n";  // small to keep, many Ids to sort
+    SetNativeGlobalMemoryLimit(40000);
+    EXPECT_EQ(0, LoadText(text));
+    SetNativeGlobalMemoryLimit(-1);
+    std::vector<Reservation> loaded = TableRecords();
+    ASSERT_EQ(100u, loaded.size());
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(i % 2 ? 0x3E8u + 1 + i / 2 : (DWORD)(i / 2), loaded[i].Id) << "record " << i;
+    EXPECT_EQ(50, ListIdsReplaced);
 }
 
 }  // namespace

@@ -23,11 +23,17 @@ TEST(PlatformNativePath, MapsWindowsFormsToUnixOnes) {
         {"rec\\a.avi", "rec/a.avi"},
         {"Z:\\", "/"},
         {"Z:", "."},
-        {"Z:\\rec\\表\\予約.avi", "/rec/表/予約.avi"},  // 0x5C as second byte stays
+        {"Z:\\rec\\表\\予約.avi", "/rec/表/予約.avi"},       // 0x5C as second byte stays
         {"Z:\\rec\\表", "/rec/表"},
         {"\\a\\\x95", "/a/\x95"},                      // a lone lead byte at the end
         {"C:\\Windows", ""},                           // no other drive here
         {"\\\\server\\share\\a", ""},                  // nor a network
+        {"\\\\?\\Z:\\tmp\\a.ini", "/tmp/a.ini"},       // the long form of a drive path
+        {"//./z:/tmp/a.ini", "/tmp/a.ini"},
+        {"\\\\?\\UNC\\server\\share\\a", ""},
+        {"Z:\\tmp\\nul.txt", "/dev/null"},             // a DOS device name in any folder
+        {"COM1 ", ""},                                 // no port here
+        {"\\\\.\\Z:", ""},                             // the volume is no file
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(c.host, NativePath(c.windows)) << c.windows;

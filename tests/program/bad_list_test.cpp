@@ -3,6 +3,7 @@
 // its save at the exit keeps every record that loaded and every line it
 // could not read (a file it did not open is left byte for byte).
 #include <gtest/gtest.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
@@ -61,7 +62,10 @@ std::vector<ListCase> DamagedLists() {
     std::string barsSaved;
     std::vector<std::string> barsNames;
     for (int piece = 0; piece < 3000; ++piece) {
-        barsSaved += piece % 2 ? "|0|0|0|0|0|0\r\n" : "x|0|0|0|0|0|0\r\n";
+        // Every piece reads Id 0: each after the first gets the next one up.
+        char id[16];
+        snprintf(id, sizeof id, "%X", piece);
+        barsSaved += std::string(piece % 2 ? "" : "x") + "|0|0|0|0|0|" + id + "\r\n";
         barsNames.push_back(piece % 2 ? "" : "x");
     }
     const std::string tenMegabytes(10 * 1024 * 1024, 'x');
@@ -98,7 +102,8 @@ std::vector<ListCase> DamagedLists() {
         {"EmptyFields", "C:\\rec\\g.avi||||||||||\r\n", {"C:\\rec\\g.avi"}, "C:\\rec\\g.avi|0|0|0|0|0|0\r\n"},
         {"NotesByHand", "# recorded on Fridays\r\n" + a + "\r\n" + "old entry, see below\r\n" + b,
          {aName, bName}, a + b + "# recorded on Fridays\r\n" + "\r\nold entry, see below\r\n"},
-        {"SameIdTwice", a + Ahead("C:\\rec\\a2.avi", "1"), {aName, "C:\\rec\\a2.avi"}, a + Ahead("C:\\rec\\a2.avi", "1")},
+        // The later of two records with one Id gets a new one.
+        {"SameIdTwice", a + Ahead("C:\\rec\\a2.avi", "1"), {aName, "C:\\rec\\a2.avi"}, a + Ahead("C:\\rec\\a2.avi", "2")},
         {"ControlBytesInTheName", Disabled("C:\\rec\\\x01\x02.avi", "9"), {"C:\\rec\\\x01\x02.avi"},
          Disabled("C:\\rec\\\x01\x02.avi", "9")},
         {"SpacesEndingTheName", Disabled("C:\\rec\\h.avi   ", "9"), {"C:\\rec\\h.avi   "}, Disabled("C:\\rec\\h.avi   ", "9")},

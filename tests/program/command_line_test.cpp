@@ -12,6 +12,7 @@
 #include "reservations/list_file.h"
 #include "tests/program/program_fixture.h"
 #include "tests/program/start_outcome.h"
+#include "tests/support/block_device.h"
 
 namespace {
 
@@ -143,6 +144,21 @@ TEST(ProgramCommandLine, ThePathRuleAndWhatIsNotAFile) {
         }
         EXPECT_EQ(expected, FolderNames(run.Dir.Path()));
     }
+}
+
+// Wine shows a Unix block device as a disk file, as Windows shows a volume:
+// named as the list, it is a list that did not open, never read or written.
+TEST(ProgramCommandLine, BlockDeviceIsAListThatDidNotOpen) {
+    const std::string device = FindBlockDevice();
+    if (device.empty()) GTEST_SKIP() << "no loop device to open here";
+    TarvolinRun run;
+    StartOutcome start = StartAndSettle(run, "\"" + device + "\"");
+    ASSERT_TRUE(start.Started);
+    EXPECT_EQ(std::string(ListOpenFailedText), start.Box);
+    ASSERT_TRUE(start.InTray);
+    EXPECT_TRUE(start.Answers);
+    EXPECT_TRUE(start.Names.empty());
+    ASSERT_EQ(0, run.Exit());
 }
 
 }  // namespace

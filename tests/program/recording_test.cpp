@@ -182,6 +182,38 @@ TEST_F(ProgramRecording, SortDuringARecordingKeepsTheOutcomeWithItsReservation) 
     EXPECT_NE(std::string::npos, run.List().find("|0|1|8193|3\r\n")) << run.List();
 }
 
+// A hand-written list that gives two reservations the same Id: the later
+// one gets a new Id at the load (said once in the log), so the recording's
+// outcome lands in its own row, and the other row and line stay as they were.
+TEST_F(ProgramRecording, RepeatedIdInTheListKeepsEachOutcomeInItsOwnRow) {
+    const std::string ahead = "C:\\tv\\ahead.avi|" + ListTime(2031, 1, 1, 0, 0) + "|0|30|1|7\r\n";
+    const std::string due = Recording("rec.avi") + "|" + ListTimeFromNow(-50) + "|0|1|1|";
+    run.WriteList(ahead + due + "7\r\n");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitInTray());
+    ASSERT_NE(nullptr, Simulator());
+    HWND list = GetDlgItem(run.Main(), 1401);
+    EXPECT_TRUE(WaitFor([&] { return ListCell(list, 1, 4) == "一回/録画中"; }, 30000)) << ListCell(list, 1, 4);
+    EXPECT_TRUE(WaitFor([&] { return ListCell(list, 1, 4) == "一回/終了"; }, 60000)) << ListCell(list, 1, 4);
+    EXPECT_EQ("一回", ListCell(list, 0, 4));
+    EXPECT_TRUE(WaitFor([&] { return TempDir::Exists(Recording("rec_000.avi")); }, 10000));
+    ASSERT_EQ(0, run.Exit());
+    const std::string saved = run.List();
+    EXPECT_EQ(0u, saved.find(ahead)) << saved;
+    EXPECT_NE(std::string::npos, saved.find("|0|1|8193|8\r\n")) << saved;
+    const auto log = run.LogTexts();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(run.ListPath() + " 同じIDの予約1件に新しいIDを付けました", log.front());
+    int renumbered = 0, missed = 0;
+    for (const std::string& text : log) {
+        renumbered += text.find("同じIDの予約") != std::string::npos;
+        missed += text.find(" 録画未遂 ") != std::string::npos;
+    }
+    EXPECT_EQ(1, renumbered);
+    EXPECT_EQ(0, missed);
+    EXPECT_EQ(Recording("rec_000.avi") + " 録画終了", log.back());
+}
+
 // Reservations that go by unrecorded are marked in their rows, and the log
 // says why: one was over before the program started, and V-Osprin never
 // started recording the other (its presses are never taken).
