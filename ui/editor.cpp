@@ -367,9 +367,28 @@ void OnNamingRadio(WORD id) { SequenceNaming = id == IDC_SERIAL ? 1 : 0; }
 }  // namespace
 
 void EnableEditorFields(BOOL enable) {
+    // The keyboard focus belongs to the UI thread, and only there does
+    // GetFocus see it: RecorderThread has the whole change made there (the
+    // sent message waits for it, as its other effects on the window do).
+    if (GetWindowThreadProcessId(MainWindow, nullptr) != GetCurrentThreadId()) {
+        SendMessageA(MainWindow, WM_EDITORFIELDS, (WPARAM)enable, 0);
+        return;
+    }
     static const int Fields[] = {IDC_BROWSE, IDC_NOW, IDC_YEAR, IDC_MONTH, IDC_DAY,
                                  IDC_HOUR,   IDC_MINUTE, IDC_LEAD, IDC_KIND};
-    for (int id : Fields) EnableWindow(GetDlgItem(MainWindow, id), enable);
+    HWND focus = GetFocus();
+    HWND focused = nullptr;
+    for (int id : Fields) {
+        HWND field = GetDlgItem(MainWindow, id);
+        if (focus && (focus == field || IsChild(field, focus))) focused = field;
+        EnableWindow(field, enable);
+    }
+    if (!focused || IsWindowEnabled(focused)) return;
+    // A disabled field takes no input, yet the platform leaves the focus on
+    // it (or on nothing at all): it goes on to the next control Tab would
+    // reach, the way a dialog moves it.
+    HWND next = GetNextDlgTabItem(MainWindow, focused, FALSE);
+    if (next && next != focused) SendMessageA(MainWindow, WM_NEXTDLGCTL, (WPARAM)next, TRUE);
 }
 
 BOOL OnEditorCommand(WORD id, WORD notification) {
