@@ -26,6 +26,8 @@ namespace {
 const char AppCaption[] = "Tarvolin";
 const char AddFailedText[] = "予約を追加できません!";
 const char DeleteFailedText[] = "予約を削除できません!";
+// Change found its reservation gone once the overlap question was answered.
+const char ChangeFailedText[] = "予約を変更できません!";
 
 const char NoFileNameText[] = "録画ファイル名が入力されていません.\n";
 const char BadYearText[] = "年の入力が正しくありません.\n";
@@ -148,13 +150,18 @@ void OnNow(void) {
     SetDlgItemInt(MainWindow, IDC_MINUTE, now.wMinute, FALSE);
 }
 
-// Add's and Change's checks; non-zero when the editor's reservation may be
-// stored. EditorRecord's Start and kind are set either way.
-BOOL CheckEditor(void) {
+// Add's and Change's checks, made on a copy of the editor's reservation taken
+// first, which goes to checked: that copy, not EditorRecord, is what may be
+// stored. RecorderThread writes EditorRecord's KindAndResult when it starts
+// recording the loaded row, and a question asked before storing runs a
+// message loop in which another row may be loaded. Non-zero when checked may
+// be stored; EditorRecord's Start and kind are set too, either way.
+BOOL CheckEditor(Reservation* checked) {
+    CopyRecord(checked, &EditorRecord);
     char messages[CheckMessagesSize];
     messages[0] = '\0';
     SYSTEMTIME& t = EditorTime;
-    if (EditorRecord.FileName[0] == '\0') AppendText(messages, sizeof messages, NoFileNameText);
+    if (checked->FileName[0] == '\0') AppendText(messages, sizeof messages, NoFileNameText);
     bool badYear = t.wYear < FirstYear;
     if (badYear) AppendText(messages, sizeof messages, BadYearText);
     bool badField = false;
@@ -174,17 +181,19 @@ BOOL CheckEditor(void) {
         AppendText(messages, sizeof messages, BadMinuteText);
         badField = true;
     }
-    if (EditorRecord.LengthMinutes < 1) AppendText(messages, sizeof messages, NoLengthText);
+    if (checked->LengthMinutes < 1) AppendText(messages, sizeof messages, NoLengthText);
 
     t.wSecond = 0;
     t.wMilliseconds = 0;
-    bool converted = SystemTimeToFileTime(&t, &EditorRecord.Start) != FALSE;
-    if (converted) converted = FileTimeToSystemTime(&EditorRecord.Start, &t) != FALSE;
+    bool converted = SystemTimeToFileTime(&t, &checked->Start) != FALSE;
+    EditorRecord.Start = checked->Start;
+    if (converted) converted = FileTimeToSystemTime(&checked->Start, &t) != FALSE;
     // A year the checks let through but no FILETIME holds (after 30827)
     // must not be stored. Only then is the year to blame: a bad month, day,
     // hour or minute fails the conversion too, and has its own message.
     if (!converted && !badYear && !badField) AppendText(messages, sizeof messages, BadYearText);
     LRESULT kind = SendDlgItemMessageA(MainWindow, IDC_KIND, CB_GETCURSEL, 0, 0);
+    checked->KindAndResult = (DWORD)kind;
     EditorRecord.KindAndResult = (DWORD)kind;
     // The weekday of a date that could not be converted is not the typed
     // date's: check 8 would only add a false message.
@@ -212,26 +221,32 @@ int32_t NextSelectedRow(int32_t row) {
     return (int32_t)SendMessageA(ReservationListView, LVM_GETNEXTITEM, (WPARAM)row, MAKELPARAM(LVNI_SELECTED, 0));
 }
 
-// What Change would leave at index: the editor's record, or, while
-// RecorderThread works on this very reservation, the record with the
-// editor's length alone.
-void ChangedRecord(int32_t index, Reservation* changed) {
-    CopyRecord(changed, &EditorRecord);
-    if (CurrentRecorderState == Idle || CurrentReservation.Id != EditorRecord.Id) return;
+// RecorderThread is preparing or recording the reservation with this Id:
+// Change may then set its length alone.
+bool RecorderWorksOn(DWORD id) { return CurrentRecorderState != Idle && CurrentReservation.Id == id; }
+
+// What Change would leave at index, for the overlap question: the checked
+// record, or for a length-only change the record as it is with the checked
+// length. 0 when the table cannot be read.
+int ChangedRecord(int32_t index, const Reservation* checked, bool lengthOnly, Reservation* changed) {
+    CopyRecord(changed, checked);
+    if (!lengthOnly) return 1;
     const Reservation* records = (const Reservation*)LockTable(&Reservations);
-    if (!records) return;
+    if (!records) return 0;
     CopyRecord(changed, &records[index]);
-    changed->LengthMinutes = EditorRecord.LengthMinutes;
+    changed->LengthMinutes = checked->LengthMinutes;
     UnlockTable(&Reservations);
+    return 1;
 }
 
 void OnAdd(void) {
-    if (!CheckEditor()) return;
     Reservation added;
-    CopyRecord(&added, &EditorRecord);
+    if (!CheckEditor(&added)) return;
     if (!ConfirmNoOverlap(&added, -1)) return;
-    EditorRecord.Id = UnusedReservationId(&Reservations, NewReservationId());
-    if (!AppendRecord(&Reservations, &EditorRecord)) {
+    // Nothing is taken from the editor after the question: it may hold
+    // another row by now, or the loaded row's outcome.
+    added.Id = UnusedReservationId(&Reservations, NewReservationId());
+    if (!AppendRecord(&Reservations, &added)) {
         Tell(AddFailedText);
         return;
     }
@@ -248,25 +263,38 @@ void OnAdd(void) {
 }
 
 void OnChange(void) {
-    if (!CheckEditor()) return;
-    int32_t index = EditorIndex;
+    Reservation checked;
+    if (!CheckEditor(&checked)) return;
+    const int32_t index = EditorIndex;
     if (index < 0 || index >= Reservations.Count) return;
+    const bool lengthOnly = RecorderWorksOn(checked.Id);
     Reservation changed;
-    ChangedRecord(index, &changed);
+    if (!ChangedRecord(index, &checked, lengthOnly, &changed)) return;
     if (!ConfirmNoOverlap(&changed, index)) return;
+    // The question ran a message loop: the reservation is found again by its
+    // Id, and RecorderThread may have begun or ended its recording meanwhile.
     Reservation* records = (Reservation*)LockTable(&Reservations);
     if (!records) return;
-    if (CurrentRecorderState != Idle && CurrentReservation.Id == EditorRecord.Id) {
-        // RecorderThread works on this very reservation: only its length
-        // changes, and the running recording's end moves with it.
-        SetRecordLength(&records[index], EditorRecord.LengthMinutes);
-        SetRecordLength(&CurrentReservation, EditorRecord.LengthMinutes);
+    int32_t at = index;
+    if (at >= Reservations.Count || records[at].Id != checked.Id) at = FindRecordById(&Reservations, checked.Id);
+    if (at < 0) {
+        UnlockTable(&Reservations);
+        Tell(ChangeFailedText);
+        return;
+    }
+    const bool recording = RecorderWorksOn(checked.Id);
+    if (lengthOnly || recording) {
+        // Only the length changes, onto the record as RecorderThread has
+        // left it (its outcome, its next occurrence); a running recording's
+        // end moves with it.
+        SetRecordLength(&records[at], checked.LengthMinutes);
+        if (recording) SetRecordLength(&CurrentReservation, checked.LengthMinutes);
     } else {
-        CopyRecord(&records[index], &EditorRecord);
+        CopyRecord(&records[at], &checked);
     }
     UnlockTable(&Reservations);
-    SendMessageA(ReservationListView, LVM_UPDATE, (WPARAM)index, 0);
-    SendMessageA(ReservationListView, LVM_ENSUREVISIBLE, (WPARAM)index, FALSE);
+    SendMessageA(ReservationListView, LVM_UPDATE, (WPARAM)at, 0);
+    SendMessageA(ReservationListView, LVM_ENSUREVISIBLE, (WPARAM)at, FALSE);
     RearmWakeTimer();
     SaveAfterEdit();
 }
@@ -339,9 +367,28 @@ void OnNamingRadio(WORD id) { SequenceNaming = id == IDC_SERIAL ? 1 : 0; }
 }  // namespace
 
 void EnableEditorFields(BOOL enable) {
+    // The keyboard focus belongs to the UI thread, and only there does
+    // GetFocus see it: RecorderThread has the whole change made there (the
+    // sent message waits for it, as its other effects on the window do).
+    if (GetWindowThreadProcessId(MainWindow, nullptr) != GetCurrentThreadId()) {
+        SendMessageA(MainWindow, WM_EDITORFIELDS, (WPARAM)enable, 0);
+        return;
+    }
     static const int Fields[] = {IDC_BROWSE, IDC_NOW, IDC_YEAR, IDC_MONTH, IDC_DAY,
                                  IDC_HOUR,   IDC_MINUTE, IDC_LEAD, IDC_KIND};
-    for (int id : Fields) EnableWindow(GetDlgItem(MainWindow, id), enable);
+    HWND focus = GetFocus();
+    HWND focused = nullptr;
+    for (int id : Fields) {
+        HWND field = GetDlgItem(MainWindow, id);
+        if (focus && (focus == field || IsChild(field, focus))) focused = field;
+        EnableWindow(field, enable);
+    }
+    if (!focused || IsWindowEnabled(focused)) return;
+    // A disabled field takes no input, yet the platform leaves the focus on
+    // it (or on nothing at all): it goes on to the next control Tab would
+    // reach, the way a dialog moves it.
+    HWND next = GetNextDlgTabItem(MainWindow, focused, FALSE);
+    if (next && next != focused) SendMessageA(MainWindow, WM_NEXTDLGCTL, (WPARAM)next, TRUE);
 }
 
 BOOL OnEditorCommand(WORD id, WORD notification) {

@@ -312,6 +312,7 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
             OnTrayTimer();
         break;
     case WM_WAKEREARM: RearmWakeTimer(); break;
+    case WM_EDITORFIELDS: EnableEditorFields((BOOL)wParam); break;
     case WM_RBUTTONDOWN: OnMainWindowRightButton(); break;
     default:
         if (TaskbarCreatedMessage && message == TaskbarCreatedMessage) OnTaskbarCreated();

@@ -14,6 +14,7 @@ const UINT WM_APPEXIT = 0x7FFF;     // end the program in order (wParam, lParam 
 const UINT WM_TRAYNOTIFY = 0x7FFE;  // the tray icon's mouse messages, in lParam
 const UINT WM_TRAYRETRY = WM_APP + 1;  // an add of the tray icon failed: retry on a timer
 const UINT WM_WAKEREARM = WM_APP + 2;  // RecorderThread wrote a reservation back: arm the wake timer anew
+const UINT WM_EDITORFIELDS = WM_APP + 3;  // EnableEditorFields(wParam) on the UI thread, sent by RecorderThread
 
 // main_window.cpp: MainWindow, its start-up and its exit.
 extern HINSTANCE AppInstance;
@@ -53,8 +54,9 @@ void OnListViewNotify(const NMHDR* header);
 
 // editor.cpp: the editor at the top of MainWindow.
 extern SYSTEMTIME EditorTime;
-// EnableWindow on the fields a running recording keeps as they are. Called
-// from RecorderThread too: EnableWindow is carried out by the UI thread.
+// EnableWindow on the fields a running recording keeps as they are; a
+// focused field that is disabled hands the focus on to the next control.
+// Called from RecorderThread too, which has it run on the UI thread.
 void EnableEditorFields(BOOL enable);
 // WM_COMMAND from the editor's controls (1001-1007, 1101, 9002, 9003, and
 // 1302-1308 with EN_CHANGE); non-zero when id was one of them.
