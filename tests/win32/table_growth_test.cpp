@@ -86,8 +86,12 @@ TEST(TableGrowth, ServesTheWindowCallOfAThreadThatHoldsAPin) {
     EXPECT_STREQ("after", title);
     const Reservation* records = (const Reservation*)LockTable(&table);
     EXPECT_NE(nullptr, records);
-    if (records && table.Count == 101) EXPECT_TRUE(SameRecord(added, records[100]));
-    if (records) UnlockTable(&table);
+    if (records) {
+        if (table.Count == 101) {
+            EXPECT_TRUE(SameRecord(added, records[100]));
+        }
+        UnlockTable(&table);
+    }
 
     FreeTable(&table);
     DestroyWindow(window);
