@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "recorder/ports.h"
+#include "tests/win32/main_window_template.h"
 #include "ui/resource_ids.h"
 #include "ui/ui.h"
 
@@ -48,13 +49,8 @@ struct FocusCase {
 class EditorFocus : public ::testing::TestWithParam<FocusCase> {
 protected:
     void SetUp() override {
-        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
-        InitCommonControlsEx(&controls);
-        AppInstance = GetModuleHandleA(nullptr);
-        window_ = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(IDD_MAIN_WINDOW), nullptr, HostProc, 0);
+        window_ = OpenMainWindowTemplate(HostProc);
         ASSERT_TRUE(window_ != nullptr);
-        MainWindow = window_;
-        ReservationListView = GetDlgItem(window_, IDC_RESERVATION_LIST);
         ShowWindow(window_, SW_SHOW);
         SetForegroundWindow(window_);
         ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window_; }, 5000));

@@ -20,6 +20,7 @@
 #include "reservations/reservation_table.h"
 #include "settings/options.h"
 #include "tests/support/records.h"
+#include "tests/win32/main_window_template.h"
 #include "ui/resource_ids.h"
 #include "ui/ui.h"
 
@@ -74,13 +75,8 @@ uint64_t LocalOfDue(LONGLONG due) {
 class WakeTimer : public ::testing::Test {
 protected:
     void SetUp() override {
-        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
-        InitCommonControlsEx(&controls);
-        AppInstance = GetModuleHandleA(nullptr);
-        window_ = CreateDialogParamA(AppInstance, MAKEINTRESOURCEA(IDD_MAIN_WINDOW), nullptr, HostProc, 0);
+        window_ = OpenMainWindowTemplate(HostProc);
         ASSERT_TRUE(window_ != nullptr);
-        MainWindow = window_;
-        ReservationListView = GetDlgItem(window_, IDC_RESERVATION_LIST);
         TrayMenu = LoadMenuA(AppInstance, MAKEINTRESOURCEA(IDM_TRAY_MENU));
         InsertListColumns();
         for (DWORD kind = Disabled; kind <= Weekend; ++kind)
