@@ -217,15 +217,27 @@ fi
 
 # --- Editing a long list --------------------------------------------------
 if want edits; then
-echo "Editing with 10,000 reservations: one Add, Change and Delete with its save, one header click's sort"
-echo "(medians of $EDIT_COUNT of each, $EDIT_RUNS runs)"
-for run in $(seq 1 "$EDIT_RUNS"); do
-    dir=$(run_dir "edits-$run" 10000-apart)
-    run_probe edits "$(winpath "$dir/Tarvolin.exe")" "$(winpath "$dir/list.lst")" "$EDIT_COUNT" >>"$work/edits" || true
+# Wine draws visual styles in software: with its default theme every scroll
+# bar drawn costs several milliseconds, and its list view sets both of its
+# bars twice for a change of the row count. The edits are timed with the
+# theme as the prefix has it (Wine's default) and once more with theming off,
+# which leaves the program's own work and Wine's plain drawing.
+theme_key='HKCU\Software\Microsoft\Windows\CurrentVersion\ThemeManager'
+set_theme() { timeout -k 5 60 wine reg add "$theme_key" /v ThemeActive /d "$1" /f >/dev/null 2>&1; }
+echo "Editing with 10,000 reservations: one Add, Change and Delete with its save and the drawing it"
+echo "leaves, one header click's sort (medians of $EDIT_COUNT of each, $EDIT_RUNS runs)"
+for theme in 1 0; do
+    set_theme $theme
+    for run in $(seq 1 "$EDIT_RUNS"); do
+        dir=$(run_dir "edits-$theme-$run" 10000-apart)
+        run_probe edits "$(winpath "$dir/Tarvolin.exe")" "$(winpath "$dir/list.lst")" "$EDIT_COUNT" >>"$work/edits-$theme" || true
+    done
+    if [ $theme = 1 ]; then echo "  Wine's default theme"; else echo "  theming off"; fi
+    for key in add_ms:Add change_ms:Change delete_ms:Delete sort_ms:"Sort (header click)"; do
+        printf '    %-26s %s\n' "${key#*:}" "$(while read -r l; do field "$l" "${key%%:*}"; done <"$work/edits-$theme" 2>/dev/null | summary ms 1)"
+    done
 done
-for key in add_ms:Add change_ms:Change delete_ms:Delete sort_ms:"Sort (header click)"; do
-    printf '  %-28s %s\n' "${key#*:}" "$(while read -r l; do field "$l" "${key%%:*}"; done <"$work/edits" | summary ms 1)"
-done
+set_theme 1
 echo
 fi
 

@@ -22,9 +22,9 @@
 //                                         time the Linux processes (wineserver, explorer.exe)
 //                                         spent meanwhile
 //   tarvolin-probe edits EXE LIST COUNT   starts EXE on LIST, opens it and times COUNT each
-//                                         of Add, Change, Delete (each with its save) and a
-//                                         header click's sort, as the editor's buttons and the
-//                                         header are pressed; then ends it from the menu
+//                                         of Add, Change, Delete (each with its save and the
+//                                         drawing it leaves) and a header click's sort, as the
+//                                         editor's buttons and the header are pressed; then ends it from the menu
 //   tarvolin-probe clicks EXE SIMULATOR FOLDER RECORDINGS PROGRAMS STAGGER LEAD_IN BACK_TO_BACK
 //                                         RECORDINGS one-minute recordings in rows of
 //                                         BACK_TO_BACK, each due at the end of the one before it,
@@ -487,15 +487,21 @@ int Tick(const char* exe, const char* part, long count, int pidCount, char** pid
     return 0;
 }
 
-// A button of the editor pressed; the send returns once its handler, the
-// save included, is done. -1 when it did not within 10 s: a message box
-// (the overlap question, a failure) waits for a user.
+// What an edit left to be drawn, drawn now: the window's thread paints it
+// before the call returns, so a figure counts the drawing a handler put off.
+void PaintNow(HWND main) { RedrawWindow(main, nullptr, nullptr, RDW_UPDATENOW | RDW_ERASENOW | RDW_ALLCHILDREN); }
+
+// A button of the editor pressed, timed until its handler (the save
+// included) is done and what it left to be drawn is drawn. -1 when the
+// handler did not end within 10 s: a message box (the overlap question, a
+// failure) waits for a user.
 double TimeButton(HWND main, int id) {
     const double start = Now();
     DWORD_PTR answer = 0;
     if (!SendMessageTimeoutA(main, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(main, id),
                              SMTO_NORMAL, 10000, &answer))
         return -1;
+    PaintNow(main);
     return Now() - start;
 }
 
