@@ -24,7 +24,8 @@
 //   tarvolin-probe edits EXE LIST COUNT   starts EXE on LIST, opens it and times COUNT each
 //                                         of Add, Change, Delete (each with its save and the
 //                                         drawing it leaves) and a header click's sort, as the
-//                                         editor's buttons and the header are pressed; then ends it from the menu
+//                                         editor's buttons and the header are pressed; then
+//                                         ends it from the menu
 //   tarvolin-probe clicks EXE SIMULATOR FOLDER RECORDINGS PROGRAMS STAGGER LEAD_IN BACK_TO_BACK
 //                                         RECORDINGS one-minute recordings in rows of
 //                                         BACK_TO_BACK, each due at the end of the one before it,
