@@ -4,7 +4,7 @@
 set -eu
 
 NATIVE_PKGS="cmake ninja-build make g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev zip unzip"
-WIN_PKGS="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 xvfb xauth x11-apps imagemagick"
+WIN_PKGS="g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 wine wine32:i386 wine64 xvfb xauth x11-apps imagemagick"
 LOCALE_PKGS="locales fonts-ipafont-gothic fonts-ipafont-mincho fonts-wine"
 
 missing=""
