@@ -19,8 +19,9 @@ win32: setup
 	cmake --preset win32 >/dev/null
 	cmake --build --preset win32
 
-# The release a Windows user takes: build/dist/Tarvolin-X.YY.zip with the exe
-# and the user guides in Japanese and English (scripts/dist.sh).
+# The release a Windows user takes: build/dist/Tarvolin-X.YY.zip with the exe,
+# stripped, and the user guides in Japanese and English; the unstripped exe,
+# for crash reports, in build/dist/Tarvolin-X.YY-symbols/ (scripts/dist.sh).
 dist: win32
 	./scripts/dist.sh build/win32 build/dist
 

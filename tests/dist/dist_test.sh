@@ -2,10 +2,12 @@
 # The release of make dist, as a Windows user gets it:
 #   dist_test.sh TARVOLIN_EXE DRIVER_EXE WINEPREFIX WORK_DIR
 # packs it with scripts/dist.sh, unpacks it, and checks that its exe is the
-# built one byte for byte, that its guides are code page 932 with CR LF and
-# name what the program shows (every item of the tray menu, every outcome
-# word), and that the exe starts from the unpacked folder into the tray and
-# exits in order.
+# built one stripped (no symbol table, no debug sections, the same bytes as the
+# built exe stripped here, the same link stamp) while the exe kept beside the
+# zip is the built one byte for byte, symbols and all; that its guides are code
+# page 932 with CR LF and name what the program shows (every item of the tray
+# menu, every outcome word); and that the stripped exe starts from the unpacked
+# folder into the tray and exits in order.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=$1
@@ -28,7 +30,9 @@ finish() {
 
 rm -rf "$work"
 mkdir -p "$work/out" "$work/unpacked"
-zip=$("$root/scripts/dist.sh" "$(dirname "$exe")" "$work/out") || { echo "FAILED: dist.sh" >&2; failed=1; finish; }
+made=$("$root/scripts/dist.sh" "$(dirname "$exe")" "$work/out") || { echo "FAILED: dist.sh" >&2; failed=1; finish; }
+zip=$(printf '%s\n' "$made" | sed -n 1p)
+symbols=$(printf '%s\n' "$made" | sed -n 2p)
 check "the zip is named after the version" [ "$(basename "$zip")" = Tarvolin-1.04.zip ]
 check "the zip unpacks" unzip -q "$zip" -d "$work/unpacked"
 
@@ -36,7 +40,25 @@ listing=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 check "the zip holds one folder with the exe and the two guides ($listing)" \
     [ "$listing" = "Tarvolin-1.04/ Tarvolin-1.04/Tarvolin.exe Tarvolin-1.04/readme_en.txt Tarvolin-1.04/readme_ja.txt " ]
 folder="$work/unpacked/Tarvolin-1.04"
-check "the zip's exe is the built one" cmp -s "$exe" "$folder/Tarvolin.exe"
+shipped="$folder/Tarvolin.exe"
+
+# A 32-bit word of the COFF header: coff EXE OFFSET, OFFSET counted from the
+# "PE\0\0" signature (8 the link stamp, 16 the count of symbols). A stripped
+# exe still points past its sections: the string table there holds the long
+# section names (".eh_frame"), so only the count tells.
+coff() {
+    pe=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
+    od -An -tu4 -j$((pe + $2)) -N4 "$1" | tr -d ' '
+}
+debug_sections() { i686-w64-mingw32-objdump -h "$1" | grep -c ' \.debug_'; }
+check "the exe kept for crash reports ($symbols) is the built one" cmp -s "$exe" "$symbols"
+check "the built exe has its symbols ($(coff "$exe" 16)) and debug sections ($(debug_sections "$exe"))" \
+    [ "$(coff "$exe" 16)" -gt 0 -a "$(debug_sections "$exe")" -gt 0 ]
+check "the zip's exe has no symbols ($(coff "$shipped" 16))" [ "$(coff "$shipped" 16)" = 0 ]
+check "the zip's exe has no debug sections ($(debug_sections "$shipped"))" [ "$(debug_sections "$shipped")" = 0 ]
+check "the zip's exe carries the built exe's link stamp" [ "$(coff "$shipped" 8)" = "$(coff "$exe" 8)" ]
+SOURCE_DATE_EPOCH=$(coff "$exe" 8) i686-w64-mingw32-strip --strip-all -o "$work/stripped.exe" "$exe"
+check "the zip's exe is the built one stripped" cmp -s "$work/stripped.exe" "$shipped"
 
 cr=$(printf '\r')
 # The texts the guides must name: the tray menu's items and the outcome words.
