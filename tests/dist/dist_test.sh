@@ -61,11 +61,14 @@ SOURCE_DATE_EPOCH=$(coff "$exe" 8) i686-w64-mingw32-strip --strip-all -o "$work/
 check "the zip's exe is the built one stripped" cmp -s "$work/stripped.exe" "$shipped"
 
 cr=$(printf '\r')
-# The texts the guides must name: the tray menu's items and the outcome words.
+# The texts the guides must name: the tray menu's items, the outcome words,
+# and the message of a list file that cannot be opened (quoted where the
+# guides tell what file virtualization does).
 names="$work/names.txt"
 sed -n 's/^ *MENUITEM "\([^"]*\)".*/\1/p' "$root/ui/tarvolin.rc" >"$names"
 sed -n 's/.*return "\(\/[^"]*\)";$/\1/p' "$root/reservations/reservation.cpp" >>"$names"
-check "menu items and outcome words were found ($(wc -l <"$names"))" [ "$(wc -l <"$names")" -ge 12 ]
+sed -n 's/^const char ListOpenFailedText\[\] = "\(.*\)";$/\1/p' "$root/reservations/list_file.cpp" >>"$names"
+check "menu items, outcome words and the list's message were found ($(wc -l <"$names"))" [ "$(wc -l <"$names")" -ge 13 ]
 for lang in ja en; do
     guide="$folder/readme_$lang.txt"
     check "readme_$lang.txt is there" [ -s "$guide" ]
