@@ -14,3 +14,9 @@ const UINT CaptureAppSendTimeoutMs = 3000;
 // window's answer in *result (when result is not null); 0 when the window
 // did not answer in time, is hung or no longer exists.
 BOOL SendToCaptureApp(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+// Whether window's process refuses our messages outright, as one running
+// elevated refuses those of a process that is not (User Interface Privilege
+// Isolation): a probe that only such a process turns away fails at once with
+// ERROR_ACCESS_DENIED. A hung window is not taken for a refusing one.
+BOOL CaptureAppRefuses(HWND window);

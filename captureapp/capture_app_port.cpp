@@ -28,7 +28,7 @@ int ReadText(HWND window, char* text, int size) {
     return (int)read;
 }
 
-HWND FindMessageBox(void*) { return FindWindowA("#32770", CaptureAppTitle); }
+HWND FindMessageBox(void*, HWND after) { return FindWindowExA(nullptr, after, "#32770", CaptureAppTitle); }
 
 int GetMessageBoxText(void*, HWND box, char* text, int size) {
     return ReadText(GetDlgItem(box, MessageTextId), text, size);
@@ -69,6 +69,10 @@ HWND Launch(void*, const char* title, const char* className, const char* exeName
     return LaunchCaptureApp(title, className, exeName);
 }
 
+BOOL Refuses(void*, HWND window) { return CaptureAppRefuses(window); }
+
+BOOL NeededElevation(void*) { return LaunchNeededElevation(); }
+
 }  // namespace
 
 CaptureAppPort RealCaptureAppPort(void) {
@@ -86,5 +90,7 @@ CaptureAppPort RealCaptureAppPort(void) {
     port.ClickControl = Click;
     port.SetCaptureFileName = EnterFileName;
     port.LaunchCaptureApp = Launch;
+    port.RefusesMessages = Refuses;
+    port.LaunchNeededElevation = NeededElevation;
     return port;
 }

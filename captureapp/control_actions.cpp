@@ -139,7 +139,8 @@ BOOL ClickControl(HWND parent, const char* classText, const char* windowText, ui
     HWND control = FindControl(parent, classText, windowText, id, pointX, pointY, TRUE);
     if (!control) return FALSE;
     LPARAM position = MAKELPARAM(x & 0xFFFF, y & 0xFFFF);
-    PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, position);
+    // A refused button-down was no click; the button-up is not sent after it.
+    if (!PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, position)) return FALSE;
     PostMessageA(control, WM_LBUTTONUP, 0, position);
     return TRUE;
 }

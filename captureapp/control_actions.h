@@ -19,7 +19,8 @@ const int SelectExact = 2;   // whole item texts (ignoring case) instead of a pa
 
 // Finds the control and posts a button-down and button-up at client point
 // (x, y) (16 bits each). Returns 1 when the control was found and the click
-// posted, 0 when there is no such visible control. The click is handled later,
+// posted, 0 when there is no such visible control or its owner refused the
+// post (a process running elevated refuses ours). The click is handled later,
 // in the control owner's own time.
 BOOL ClickControl(HWND parent, const char* classText, const char* windowText, uint32_t selector, int x,
                   int y);

@@ -15,6 +15,32 @@ HWND LauncherOwner = nullptr;
 
 namespace {
 
+// ERROR_ELEVATION_REQUIRED, which the headers for the systems we build for
+// do not have.
+const DWORD ElevationRequiredError = 740;
+
+BOOL NeededElevation = FALSE;
+
+DWORD CreateCaptureAppProcess(char* application) {
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    memset(&process, 0, sizeof process);
+    if (!CreateProcessA(application, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return 0;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return process.dwProcessId;
+}
+
+}  // namespace
+
+DWORD (*StartCaptureAppProcess)(char* application) = CreateCaptureAppProcess;
+
+namespace {
+
 const char AppPathsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\%s";
 const char MessageBoxClass[] = "#32770";
 const char AdviceBoxLinePrefix[] = "メッセージ / ";
@@ -93,21 +119,12 @@ DWORD StartExecutable() {
     // The path goes through a buffer of MAX_PATH bytes. A longer one (only the
     // registry or a hand-edited settings file can hold one) would start a
     // program cut from its name, so it counts as not startable.
+    SetLastError(0);
     char application[MAX_PATH];
     size_t length = strlen(CaptureAppPath);
     if (length >= sizeof application) return 0;
     memcpy(application, CaptureAppPath, length + 1);
-    STARTUPINFOA startup;
-    memset(&startup, 0, sizeof startup);
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process;
-    memset(&process, 0, sizeof process);
-    if (!CreateProcessA(application, nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return 0;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return process.dwProcessId;
+    return StartCaptureAppProcess(application);
 }
 
 void ReplaceLineBreaks(char* text) {
@@ -128,6 +145,11 @@ void AnswerVersionAdviceBox(const char* title) {
     HWND text = GetDlgItem(box, MessageTextId);
     LRESULT read = 0;
     size_t room = sizeof line - (size_t)prefix;
+    // A box of a copy running as administrator (the one just started is
+    // not) takes nothing from us: it is neither read, logged nor answered,
+    // and answering it would go on until the user closes it. The recorder's
+    // watch says once that it is there.
+    if (CaptureAppRefuses(box)) return;
     if (!text || !SendToCaptureApp(text, WM_GETTEXT, (WPARAM)room, (LPARAM)(line + prefix), &read) ||
         read < 0)
         read = 0;
@@ -138,7 +160,7 @@ void AnswerVersionAdviceBox(const char* title) {
     WriteLogLine(&now, line);
 
     while (IsWindow(box) && !StopRequested) {
-        SendToCaptureApp(box, WM_COMMAND, AdviceBoxNoButton, 0, nullptr);
+        if (!SendToCaptureApp(box, WM_COMMAND, AdviceBoxNoButton, 0, nullptr) && CaptureAppRefuses(box)) return;
         Sleep(PollMs);
     }
 }
@@ -183,9 +205,12 @@ void SetLayoutFromVersion() {
 
 }  // namespace
 
+BOOL LaunchNeededElevation(void) { return NeededElevation; }
+
 HWND LaunchCaptureApp(const char* title, const char* className, const char* exeName) {
     if (!ReadRegisteredPath(exeName)) ReadStoredPath(exeName);
     CaptureAppWindow = nullptr;
+    NeededElevation = FALSE;
     for (;;) {
         // Checked before every start and every question to the user: the
         // program is exiting, and a window found now would not be used.
@@ -205,6 +230,14 @@ HWND LaunchCaptureApp(const char* title, const char* className, const char* exeN
         }
         DWORD processId = StartExecutable();
         if (!processId) {
+            // Set to run as administrator, which a process that is not
+            // elevated cannot start: another executable is no answer, and
+            // asking for one on every tick would keep the chooser up. The
+            // path stays, for the next launch finds it the same way.
+            if (GetLastError() == ElevationRequiredError) {
+                NeededElevation = TRUE;
+                break;
+            }
             CaptureAppPath[0] = '\0';
             continue;
         }

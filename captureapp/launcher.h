@@ -23,6 +23,18 @@ inline constexpr char VersionAdviceBoxNeedle[] = "最新バージョンチェッ
 // more.
 HWND LaunchCaptureApp(const char* title, const char* className, const char* exeName);
 
+// Whether the latest LaunchCaptureApp that yielded null did so because the
+// executable must run elevated: CreateProcessA refused it with
+// ERROR_ELEVATION_REQUIRED (set to run as administrator). The path is right,
+// so the user is not asked for another; the launch gives up at once.
+BOOL LaunchNeededElevation(void);
+
+// How the launcher starts the executable: CreateProcessA as the launcher
+// calls it, the process and thread handles closed. The process id, or 0 with
+// the platform's last error. Tests replace it to meet what Wine never does
+// (ERROR_ELEVATION_REQUIRED).
+extern DWORD (*StartCaptureAppProcess)(char* application);
+
 // Cancels the chooser when it is open on the given thread (RecorderThread),
 // as the user's cancel would. For the exit, which cannot wait for a user who
 // is not there. Any thread.

@@ -43,8 +43,18 @@ int LaunchCaptureAppStep(const RecorderPorts* ports, const TickTime* tick) {
     if (!window) {
         // A launch that the exit cut short did not fail: nothing is said of it.
         if (!StopRequested) {
-            LogText(&tick->Local, CaptureAppLaunchFailedText);
-            NoteLaunchFailed();
+            // Set to run as administrator: every tick's launch fails the
+            // same way until the user changes that (or runs us elevated),
+            // so it is said once, and why.
+            if (app->LaunchNeededElevation && app->LaunchNeededElevation(app->Context)) {
+                if (!ElevationNeeded) LogText(&tick->Local, CaptureAppNeedsElevationText);
+                ElevationNeeded = 1;
+                NoteLaunchNeedsElevation();
+            } else {
+                ElevationNeeded = 0;
+                LogText(&tick->Local, CaptureAppLaunchFailedText);
+                NoteLaunchFailed();
+            }
         }
         return 0;
     }

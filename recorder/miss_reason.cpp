@@ -33,6 +33,8 @@ DWORD BusyId;
 uint64_t BusyFrom;
 // This tick's start waited for the device instead of pressing record.
 int DeviceMissingThisTick;
+// This tick found CaptureApp refusing our messages.
+int RefusedThisTick;
 
 int Busy(int32_t state) { return state != Idle && state != Completed; }
 
@@ -55,6 +57,7 @@ void BeginMissTick(uint64_t now, int32_t state) {
     }
     PreviousBusy = LastTickBusy;
     DeviceMissingThisTick = 0;
+    RefusedThisTick = 0;
     TickStart = now;
     TickState = state;
 }
@@ -63,7 +66,7 @@ void EndMissTick(const ClockPort* clock, int32_t state) {
     // A start attempt that did not take: pressed and not confirmed, the press
     // refused, or a CaptureApp that would not stop or did not answer.
     if (TickState == Starting && state == Starting)
-        NoteCurrent(DeviceMissingThisTick ? MissedNoDevice : MissedRefused);
+        NoteCurrent(RefusedThisTick ? MissedMessagesRefused : DeviceMissingThisTick ? MissedNoDevice : MissedRefused);
     if (!Busy(TickState) && Busy(state)) {
         BusyId = CurrentReservation.Id;
         BusyFrom = TickStart;
@@ -79,7 +82,11 @@ void EndMissTick(const ClockPort* clock, int32_t state) {
 
 void NoteLaunchFailed(void) { NoteCurrent(MissedLaunchFailed); }
 
+void NoteLaunchNeedsElevation(void) { NoteCurrent(MissedNeedsElevation); }
+
 void NoteDeviceMissing(void) { DeviceMissingThisTick = 1; }
+
+void NoteMessagesRefused(void) { RefusedThisTick = 1; }
 
 MissReason WhyMissed(const Reservation* record) {
     if (FirstTick) return MissedBeforeStart;
@@ -97,6 +104,8 @@ const char* MissReasonText(MissReason reason) {
     case MissedBeforeStart: return "予約時刻にTarvolinが起動していませんでした";
     case MissedInPause: return "予約時刻にパソコンがスリープ中か、Tarvolinが止まっていました";
     case MissedLaunchFailed: return "V-Osprin.exeを起動できませんでした";
+    case MissedNeedsElevation: return "V-Osprin.exeが管理者として実行する設定のため起動できませんでした";
+    case MissedMessagesRefused: return "V-Osprin.exeが管理者として実行されていて操作できませんでした";
     case MissedRefused: return "V-Osprin.exeが録画を開始しませんでした";
     case MissedNoDevice: return "DV機器が接続されていませんでした";
     case MissedBusy: return "ほかの予約を録画中でした";
@@ -123,4 +132,5 @@ void ResetMissReasons(void) {
     LastTickBusy = PreviousBusy = 0;
     BusyId = 0;
     BusyFrom = 0;
+    DeviceMissingThisTick = RefusedThisTick = 0;
 }

@@ -13,6 +13,8 @@ enum MissReason {
     MissedBeforeStart,   // its window had passed before this run's first tick
     MissedInPause,       // its end went by while the recorder was paused (the machine asleep)
     MissedLaunchFailed,  // CaptureApp could not be started
+    MissedNeedsElevation,  // CaptureApp is set to run as administrator, and we are not
+    MissedMessagesRefused, // CaptureApp runs as administrator and refused our messages
     MissedRefused,       // CaptureApp was pressed but did not start recording
     MissedNoDevice,      // the DV device was not connected, so nothing was pressed
     MissedBusy,          // another reservation was being recorded
@@ -31,8 +33,12 @@ void BeginMissTick(uint64_t now, int32_t state);
 void EndMissTick(const ClockPort* clock, int32_t state);
 // The launch for CurrentReservation failed.
 void NoteLaunchFailed(void);
+// The launch failed because CaptureApp must run elevated.
+void NoteLaunchNeedsElevation(void);
 // This tick's start for CurrentReservation waited for the DV device.
 void NoteDeviceMissing(void);
+// This tick found CaptureApp refusing our messages.
+void NoteMessagesRefused(void);
 
 // The reason for record, which the choice of this tick is marking Missed.
 MissReason WhyMissed(const Reservation* record);

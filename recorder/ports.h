@@ -24,8 +24,9 @@ struct ClockPort {
 // taken for an empty box or a lost device.
 struct CaptureAppPort {
     void* Context;
-    // The top-level "#32770" window titled exactly "Velmor DVビデオキャプチャ", or null.
-    HWND (*FindMessageBox)(void* context);
+    // The next top-level "#32770" window titled exactly "Velmor DVビデオキャプチャ"
+    // after `after` (null: the first), or null.
+    HWND (*FindMessageBox)(void* context, HWND after);
     // The text of the box's control 0xFFFF, at most size - 1 bytes, terminated;
     // its length, or -1 when the box did not answer.
     int (*GetMessageBoxText)(void* context, HWND box, char* text, int size);
@@ -52,6 +53,15 @@ struct CaptureAppPort {
     // Starts CaptureApp and waits for its main window; sets CaptureAppWindow
     // and CaptureAppLayout and returns the window, or null.
     HWND (*LaunchCaptureApp)(void* context, const char* title, const char* className, const char* exeName);
+    // Whether the window's process refuses our messages, as a process running
+    // elevated (as administrator) refuses those of one that is not: sends and
+    // posts to it fail at once with ERROR_ACCESS_DENIED. Such a CaptureApp
+    // can be seen but not driven. May be null: nothing refuses.
+    BOOL (*RefusesMessages)(void* context, HWND window);
+    // Whether the latest LaunchCaptureApp that yielded null failed because
+    // the executable must run elevated (CreateProcess: ERROR_ELEVATION_REQUIRED),
+    // which no other choice of executable would mend. May be null: never.
+    BOOL (*LaunchNeededElevation)(void* context);
 };
 
 // Effects on the UI thread's windows, each sent and waited for.

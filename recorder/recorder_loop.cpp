@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "recorder/capture_app_launch.h"
+#include "recorder/capture_app_reach.h"
 #include "recorder/capture_app_state.h"
 #include "recorder/miss_reason.h"
 #include "recorder/output_naming.h"
@@ -123,6 +124,12 @@ void ShowCountdown(const UiPort* ui, uint64_t now) {
     // while its hours (at most about 5 * 10^8 for any tick count) always fit.
     uint64_t s = (Due >= now ? Due - now : now - Due) / TicksPerSecond;
     const char* format = Due >= now ? CountdownStatus : CountdownPastStatus;
+    // A CaptureApp that cannot be started or driven outweighs the space: no
+    // recording comes of it at all.
+    if (const char* blocked = CaptureAppBlockedWarning()) {
+        ShowWarnedStatus(ui, blocked, format, (long)(s / 3600), (long)((s / 60) % 60), (long)(s % 60));
+        return;
+    }
     int32_t freeMinutes, neededMinutes;
     if (SpaceShortFor(Due, &freeMinutes, &neededMinutes)) {
         char warning[64];
@@ -155,6 +162,7 @@ void PrepareStep(const RecorderPorts* ports, const TickTime* tick) {
         if (!CaptureAppWindow) {
             if (!LaunchCaptureAppStep(ports, tick)) {
                 if (CurrentRecorderState == Relaunching && StopRequested) WindUpWithoutCaptureApp(ports, tick);
+                if (CurrentRecorderState == Relaunching) ShowCaptureAppBlocked(&ports->Ui, now);
                 return;
             }
             if (StopRequested) return;
@@ -173,7 +181,10 @@ void IdleStep(const RecorderPorts* ports, const TickTime* tick) {
         return;
     }
     ShowCountdown(&ports->Ui, tick->Now);
+    const char* blocked = CaptureAppBlockedWarning();
     PrepareStep(ports, tick);
+    // The launch just made may have found CaptureApp blocked, or free again.
+    if (CurrentRecorderState == Idle && CaptureAppBlockedWarning() != blocked) ShowCountdown(&ports->Ui, tick->Now);
     // Will it fit, after the launch that the lead begins with. A shortfall
     // just found is shown at once, also by a tick that found the
     // reservation due.

@@ -175,6 +175,14 @@ void CheckAnswering(const RecorderPorts* ports, const TickTime* tick) {
     // A window that has gone is the window-gone check's, not an answer.
     if (!CaptureAppWindow || !ports->CaptureApp.IsWindow(ports->CaptureApp.Context, CaptureAppWindow)) return;
     if (SilentAfterAll(ports, tick) || !NoAnswerSince) return;
+    if (MessagesRefused) {
+        // Only another CaptureApp takes our messages again (see the launch);
+        // whatever ended the refusal, CaptureApp was not away.
+        MessagesRefused = 0;
+        NoAnswerSince = 0;
+        if (StopOwed) PayOwedStop(ports, tick);
+        return;
+    }
     SYSTEMTIME answered;
     uint64_t tenths = TenthsSince(&ports->Clock, NoAnswerSince, tick->Now, &answered);
     LogFormatted(&answered, nullptr, "V-Osprin.exeの応答が戻りました %ld.%ld秒間応答なし",
@@ -205,26 +213,58 @@ void CollectMessage(const char* text) {
     AppendText(CollectedMessages, CollectedMessagesSize, text);
 }
 
+// Boxes of a CaptureApp running as administrator that is not ours (ours
+// takes our messages): logged once each, never read, closed or acted on.
+const int RefusedBoxMemory = 8;
+HWND RefusedBoxes[RefusedBoxMemory];
+int RefusedBoxNext;
+// A search that finds ever more boxes is cut off there.
+const int BoxesPassedOverAtMost = 64;
+
+// A box that does not take our messages while our CaptureApp does: one of a
+// copy run as administrator. Logged the first time it is met.
+int PassOverRefusedBox(const RecorderPorts* ports, const TickTime* tick, HWND box) {
+    const CaptureAppPort* app = &ports->CaptureApp;
+    if (!app->RefusesMessages || !app->RefusesMessages(app->Context, box)) return 0;
+    if (CaptureAppWindow && app->RefusesMessages(app->Context, CaptureAppWindow)) return 0;
+    for (HWND known : RefusedBoxes)
+        if (known == box) return 1;
+    LogText(&tick->Local, ElevatedBoxUnreadableText);
+    RefusedBoxes[RefusedBoxNext] = box;
+    RefusedBoxNext = (RefusedBoxNext + 1) % RefusedBoxMemory;
+    return 1;
+}
+
 void CheckMessageBox(const RecorderPorts* ports, const TickTime* tick) {
     const CaptureAppPort* app = &ports->CaptureApp;
-    HWND box = app->FindMessageBox(app->Context);
+    HWND box = app->FindMessageBox(app->Context, nullptr);
+    char text[LogWorkSize];
+    text[0] = '\0';
+    int read = 0;
+    for (int passed = 0; box; ++passed) {
+        // A box already read, that would not close last time: one event, so
+        // it is neither logged nor collected again, nor does it interrupt the
+        // recording that followed it; it is only closed.
+        if (box == UnclosedBox) break;
+        ports->Clock.Sleep(ports->Clock.Context, PollMilliseconds);
+        read = app->GetMessageBoxText(app->Context, box, text, (int)sizeof text);
+        if (read >= 0) break;
+        // A box that takes nothing from us hides none behind it: the next one
+        // may be our CaptureApp's.
+        if (passed < BoxesPassedOverAtMost && PassOverRefusedBox(ports, tick, box)) {
+            box = app->FindMessageBox(app->Context, box);
+            continue;
+        }
+        // Nothing is known of a box that does not answer; it is read when it does.
+        SilentAfterAll(ports, tick, box);
+        return;
+    }
     if (!box) {
         UnclosedBox = nullptr;
         return;
     }
 
-    // A box already read, that would not close last time: one event, so it
-    // is neither logged nor collected again, nor does it interrupt the
-    // recording that followed it; it is only closed.
     if (box != UnclosedBox) {
-        ports->Clock.Sleep(ports->Clock.Context, PollMilliseconds);
-        char text[LogWorkSize];
-        text[0] = '\0';
-        // Nothing is known of a box that does not answer; it is read when it does.
-        if (app->GetMessageBoxText(app->Context, box, text, (int)sizeof text) < 0) {
-            SilentAfterAll(ports, tick, box);
-            return;
-        }
         text[sizeof text - 1] = '\0';
         // One event, one log line. CR and LF are never the second byte of a
         // double-byte character, so they can be replaced byte by byte.
@@ -500,8 +540,18 @@ void CloseSizeWatch(void) {
     SizeWatch.File = INVALID_HANDLE_VALUE;
 }
 
+void ShowCaptureAppBlocked(const UiPort* ui, uint64_t now) {
+    const char* warning = CaptureAppBlockedWarning();
+    if (!warning) return;
+    const uint64_t end = RecordingEnd(&CurrentReservation);
+    const int32_t s = end > now ? (int32_t)((end - now) / TicksPerSecond) : 0;
+    ShowWarnedStatus(ui, warning, RemainingStatus, (long)(s / 3600), (long)((s / 60) % 60), (long)(s % 60));
+}
+
 void ForgetCaptureAppState(void) {
     NoAnswerSince = 0;
+    MessagesRefused = 0;
+    ElevationNeeded = 0;
     StopPressPending = 0;
     StopClickFailureLogged = 0;
     UnclosedBox = nullptr;
@@ -513,6 +563,8 @@ void ForgetCaptureAppState(void) {
 
 void ResetSession(void) {
     CloseSizeWatch();
+    for (HWND& known : RefusedBoxes) known = nullptr;
+    RefusedBoxNext = 0;
     ForgetCaptureAppState();
     FinalWord = RecordingEndedWord;
     WasInterruptedBefore = 0;
@@ -558,7 +610,13 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     }
 
     // CaptureApp that does not answer gets nothing posted: the start waits.
-    if (NoAnswerSince) return;
+    // One that refuses our messages cannot be made to record; the start
+    // waits all the same, for it is cheap to ask again and the user may
+    // close that CaptureApp meanwhile, when ours is started in its place.
+    if (NoAnswerSince) {
+        if (MessagesRefused) ShowCaptureAppBlocked(&ports->Ui, now);
+        return;
+    }
     // A press that CaptureApp took late, while it did not answer, is a start
     // after all: it records into the name it was given.
     if (PressUnconfirmed && RecordButtonDisabled(ports)) {
@@ -611,6 +669,8 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     }
 
     if (!ClickCaptureAppControl(ports, &RecordButton, nullptr)) {
+        // A refused post is CaptureApp's refusal, said as such.
+        if (SilentAfterAll(ports, tick)) return;
         LogText(&tick->Local, RecordButtonFailedText);
         return;
     }
@@ -663,7 +723,8 @@ void CaptureStep(const RecorderPorts* ports, const TickTime* tick) {
     // The stop waits a while for a CaptureApp that does not answer, so that a
     // short hang at the end still ends the recording normally. An exit does
     // not wait.
-    if (NoAnswerSince && !StopRequested) {
+    // A refusal does not pass: the stop is owed at once.
+    if (NoAnswerSince && !MessagesRefused && !StopRequested) {
         if (!StopWaitSince) StopWaitSince = now;
         if (now - StopWaitSince < StopWaitLimit) return;
     }
@@ -681,7 +742,7 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     FileNameRefusalLogged = 0;
     // A CaptureApp that does not answer gets no stop press; it is owed one,
     // and no end is logged for a file it has not closed.
-    const int unstoppable = !CaptureIdle && NoAnswerSince != 0;
+    int unstoppable = !CaptureIdle && NoAnswerSince != 0;
     // Known idle, CaptureApp gets no stop; but a stop that could not be
     // pressed at a device loss is still owed while its record button says
     // it records.
@@ -689,10 +750,16 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     if (unstoppable) {
         StopOwed = 1;
     } else if (!CaptureIdle || owed) {
-        if (ClickCaptureAppControl(ports, &StopButton, nullptr))
+        if (ClickCaptureAppControl(ports, &StopButton, nullptr)) {
             StopPressPending = 1;
-        else
+        } else if (!CaptureIdle && SilentAfterAll(ports, tick)) {
+            // Refused (or unanswered) at the stop: CaptureApp records on,
+            // so no end is claimed for its file.
+            unstoppable = 1;
+            StopOwed = 1;
+        } else {
             LogText(&tick->Local, StopButtonFailedText);
+        }
     }
     DeviceAbsenceLogged = 0;
     StopClickFailureLogged = 0;
@@ -703,7 +770,8 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     // Only an interruption that never resumed gets its final line here; after
     // a capture the report at the next tick writes it.
     if (unstoppable)
-        LogFormatted(&tick->Local, CollectedMessages, "%s", CaptureAppHungAtStopText);
+        LogFormatted(&tick->Local, CollectedMessages, "%s",
+                     MessagesRefused ? CaptureAppRefusesAtStopText : CaptureAppHungAtStopText);
     else if (InterruptionStart != 0)
         LogFormatted(&tick->Local, CollectedMessages, "%s %s", RecordingFileName, FinalWord);
     RemainingSeconds = 0;

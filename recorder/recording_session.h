@@ -33,6 +33,9 @@ void CaptureStep(const RecorderPorts* ports, const TickTime* tick);
 void StopStep(const RecorderPorts* ports, const TickTime* tick);
 
 void CloseSizeWatch(void);
+// While CaptureApp cannot be started or driven for its privileges: that
+// warning and the time left of the current reservation.
+void ShowCaptureAppBlocked(const UiPort* ui, uint64_t now);
 // A fresh CaptureApp: whatever the old one owed or failed to answer is over.
 void ForgetCaptureAppState(void);
 // Private session state back to program start (the size watch closed).

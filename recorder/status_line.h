@@ -22,6 +22,10 @@ inline constexpr char DeviceMissingStatus[] = "DV機器未接続 / 残り %ld時
 inline constexpr char CapturingStatus[] = "録画中 %ld時間 %ld分 %ld秒 / 残り %ld時間 %ld分 %ld秒";
 inline constexpr char RecordingEndedStatus[] = "録画終了";
 inline constexpr char RecordingAbortedStatus[] = "録画中止";
+inline constexpr char RemainingStatus[] = "残り %ld時間 %ld分 %ld秒";
+// Warnings before the status while CaptureApp cannot be started or driven.
+inline constexpr char CaptureAppNeedsElevationWarning[] = "V-Osprin.exe起動不可 (要管理者権限)";
+inline constexpr char CaptureAppRefusesWarning[] = "V-Osprin.exe操作不可 (管理者として実行中)";
 
 // "Velmor Osprin Recorder / " + file-name part of CurrentReservation.FileName
 // + " " + the status formatted from format and up to eight arguments. Sets the

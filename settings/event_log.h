@@ -30,3 +30,8 @@ inline constexpr char CaptureAppNotAnsweringText[] = "V-Osprin.exeが応答し�
 inline constexpr char CaptureAppHungAtStopText[] = "V-Osprin.exeが応答しないため停止ボタンを押せません";
 inline constexpr char RecordingWillNotStopText[] = "停止ボタンを押しても録画が止まりません";
 inline constexpr char FileNameFailedText[] = "ファイル名を入力できません";
+// CaptureApp and Tarvolin at different privileges (one run as administrator).
+inline constexpr char CaptureAppNeedsElevationText[] = "V-Osprin.exeは管理者として実行する設定のため起動できません";
+inline constexpr char CaptureAppRefusesText[] = "V-Osprin.exeが管理者として実行されているため操作できません";
+inline constexpr char CaptureAppRefusesAtStopText[] = "V-Osprin.exeが管理者として実行されているため停止ボタンを押せません";
+inline constexpr char ElevatedBoxUnreadableText[] = "管理者として実行中のV-Osprin.exeのメッセージを読めません";

@@ -103,7 +103,44 @@ void ShowStatusInTray(void) {
     SetTrayIcon(tip);
 }
 
-void RegisterTaskbarCreated(void) { TaskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated"); }
+namespace {
+
+FARPROC LookUpInUser32(const char* name) {
+    HMODULE user32 = GetModuleHandleA("user32.dll");
+    return user32 ? GetProcAddress(user32, name) : nullptr;
+}
+
+// ChangeWindowMessageFilterEx (Windows 7 on) and ChangeWindowMessageFilter
+// (Vista), which the headers of our target do not declare.
+typedef BOOL(WINAPI* WindowMessageFilterEx)(HWND window, UINT message, DWORD action, void* status);
+typedef BOOL(WINAPI* ProcessMessageFilter)(UINT message, DWORD flag);
+const DWORD MessageFilterAllow = 1;  // MSGFLT_ALLOW, and MSGFLT_ADD of the older call
+
+}  // namespace
+
+FARPROC (*LookUpUser32Function)(const char* name) = LookUpInUser32;
+
+void AllowTaskbarCreated(HWND window) {
+    if (!TaskbarCreatedMessage) return;
+    // A Tarvolin run as administrator gets no message from Explorer, which
+    // runs with less, unless it lets this one through; without it a new
+    // taskbar would never get our icon back.
+    const char* exName = "ChangeWindowMessageFilterEx";
+    if (WindowMessageFilterEx filterEx = (WindowMessageFilterEx)(void*)LookUpUser32Function(exName)) {
+        filterEx(window, TaskbarCreatedMessage, MessageFilterAllow, nullptr);
+        return;
+    }
+    // Vista has only the process-wide filter. Letting this message in for
+    // every window of ours costs nothing: it carries nothing, and only the
+    // main window acts on it.
+    if (ProcessMessageFilter filter = (ProcessMessageFilter)(void*)LookUpUser32Function("ChangeWindowMessageFilter"))
+        filter(TaskbarCreatedMessage, MessageFilterAllow);
+}
+
+void RegisterTaskbarCreated(void) {
+    TaskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
+    AllowTaskbarCreated(MainWindow);
+}
 
 // A new taskbar holds none of the old icons.
 void OnTaskbarCreated(void) {

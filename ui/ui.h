@@ -105,7 +105,15 @@ void ShowStatusInTray(void);
 extern BOOL(WINAPI* ShellNotifyIcon)(DWORD message, PNOTIFYICONDATAA data);
 // The message the shell broadcasts when it (re)creates the taskbar.
 extern UINT TaskbarCreatedMessage;
+// Registers it, and lets it through to MainWindow from the shell when we run
+// with more privileges than the shell (AllowTaskbarCreated).
 void RegisterTaskbarCreated(void);
+// TaskbarCreatedMessage let through the message filter of window: by
+// ChangeWindowMessageFilterEx, else the process-wide ChangeWindowMessageFilter,
+// else (systems without a filter) nothing is needed.
+void AllowTaskbarCreated(HWND window);
+// How those two are found in user32 by name; tests put a stand-in here.
+extern FARPROC (*LookUpUser32Function)(const char* name);
 void OnTaskbarCreated(void);
 void OnTrayRetry(void);
 void OnTrayTimer(void);

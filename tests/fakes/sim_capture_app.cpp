@@ -35,7 +35,7 @@ BOOL SameName(const char* a, const char* b) {
 
 SimCaptureApp* App(void* context) { return (SimCaptureApp*)context; }
 
-HWND PortFindMessageBox(void* c) { return App(c)->FindMessageBox(); }
+HWND PortFindMessageBox(void* c, HWND after) { return App(c)->FindMessageBox(after); }
 int PortGetMessageBoxText(void* c, HWND box, char* text, int size) { return App(c)->GetMessageBoxText(box, text, size); }
 BOOL PortCloseMessageBox(void* c, HWND box) { return App(c)->CloseMessageBox(box); }
 BOOL PortIsWindow(void* c, HWND window) { return App(c)->IsWindow(window); }
@@ -55,6 +55,8 @@ BOOL PortSetCaptureFileName(void* c, const char* path) { return App(c)->SetCaptu
 HWND PortLaunchCaptureApp(void* c, const char* title, const char* className, const char* exeName) {
     return App(c)->LaunchCaptureApp(title, className, exeName);
 }
+BOOL PortRefusesMessages(void* c, HWND window) { return App(c)->RefusesMessages(window); }
+BOOL PortLaunchNeededElevation(void* c) { return App(c)->LaunchNeededElevation(); }
 
 }  // namespace
 
@@ -73,6 +75,8 @@ CaptureAppPort SimCaptureApp::Port() {
     port.ClickControl = PortClickControl;
     port.SetCaptureFileName = PortSetCaptureFileName;
     port.LaunchCaptureApp = PortLaunchCaptureApp;
+    port.RefusesMessages = PortRefusesMessages;
+    port.LaunchNeededElevation = PortLaunchNeededElevation;
     return port;
 }
 
@@ -91,7 +95,22 @@ BOOL SimCaptureApp::Send() {
     return FALSE;
 }
 
-HWND SimCaptureApp::FindMessageBox() { return ModelFrontBox(model_); }
+HWND SimCaptureApp::FindMessageBox(HWND after) {
+    HWND front = ModelFrontBox(model_);
+    if (!after) return ElevatedBoxShown ? ElevatedBox() : front;
+    return after == ElevatedBox() ? front : nullptr;
+}
+
+BOOL SimCaptureApp::RefusesMessages(HWND window) {
+    if (window && window == ElevatedBox()) return ElevatedBoxShown;
+    return Elevated && ModelIsWindow(model_, window);
+}
+
+bool SimCaptureApp::Refused(HWND window) {
+    if (!RefusesMessages(window)) return false;
+    ++RefusedMessages;
+    return true;
+}
 
 BOOL SimCaptureApp::IsAnswering(HWND window) {
     if (!ModelIsWindow(model_, window) || ModelHungLong(model_, clock_->ElapsedMs())) return FALSE;
@@ -104,6 +123,7 @@ BOOL SimCaptureApp::IsAnswering(HWND window) {
 int SimCaptureApp::GetMessageBoxText(HWND box, char* text, int size) {
     if (size <= 0) return 0;
     text[0] = 0;
+    if (Refused(box)) return -1;
     if (!Send()) return -1;
     const char* shown = ModelBoxText(model_, box);
     // GetWindowTextA's cut: bytes, not characters.
@@ -116,12 +136,16 @@ int SimCaptureApp::GetMessageBoxText(HWND box, char* text, int size) {
 
 BOOL SimCaptureApp::CloseMessageBox(HWND box) {
     ++CloseRequests;
+    if (Refused(box)) return FALSE;
     if (!Send()) return FALSE;
     CloseModelBox(model_, box);
     return TRUE;
 }
 
-BOOL SimCaptureApp::IsWindow(HWND window) { return ModelIsWindow(model_, window); }
+BOOL SimCaptureApp::IsWindow(HWND window) {
+    if (window && window == ElevatedBox()) return ElevatedBoxShown;
+    return ModelIsWindow(model_, window);
+}
 
 // The real search over the main window's children: class text and window text
 // as lower-cased substrings, id 0 for any, visible controls only.
@@ -153,6 +177,7 @@ BOOL SimCaptureApp::IsWindowEnabled(HWND control) {
 
 int SimCaptureApp::GetControlText(HWND control, char* text, int size) {
     if (size > 0) text[0] = 0;
+    if (Refused(control)) return -1;
     if (!Send()) return -1;
     int32_t c = ModelControlOf(model_, control);
     if (c < 0) return -1;  // gone meanwhile: no answer
@@ -160,6 +185,7 @@ int SimCaptureApp::GetControlText(HWND control, char* text, int size) {
 }
 
 int SimCaptureApp::GetCheck(HWND control) {
+    if (Refused(control)) return -1;
     if (!Send()) return -1;
     int32_t c = ModelControlOf(model_, control);
     return c < 0 ? -1 : ModelGetCheck(model_, (SimControl)c);
@@ -172,6 +198,7 @@ BOOL SimCaptureApp::ClickControl(HWND parent, const char* className, const char*
         ++ClickMisses;
         return FALSE;
     }
+    if (Refused(found)) return FALSE;  // the post is turned away
     SimControl control = (SimControl)ModelControlOf(model_, found);
     ++Clicks[control];
     PostModelClick(model_, control);  // posted: whether it is handled is not the caller's to know
@@ -189,7 +216,7 @@ BOOL SimCaptureApp::SetCaptureFileName(const char* path) {
         if (!box) continue;
         ++SetTextAttempts;
         // As the real one: a box that does not answer ends the attempts.
-        if (!Send()) return FALSE;
+        if (Refused(box) || !Send()) return FALSE;
         int32_t c = ModelControlOf(model_, box);
         if (!ModelSetText(model_, (SimControl)c, path)) continue;
         if (!Send()) return FALSE;
@@ -201,10 +228,19 @@ BOOL SimCaptureApp::SetCaptureFileName(const char* path) {
 
 HWND SimCaptureApp::LaunchCaptureApp(const char* title, const char* className, const char*) {
     ++Launches;
+    launchNeededElevation_ = false;
     // As the real launcher: the exit's stop request ends every wait, and
     // nothing is started once it is up.
     if (StopRequested) {
         CaptureAppWindow = nullptr;
+        return nullptr;
+    }
+    // As the real launcher: CreateProcessA refuses it at once, and the
+    // chooser is not shown, for the path is right.
+    if (NeedsElevation) {
+        launchNeededElevation_ = true;
+        CaptureAppWindow = nullptr;
+        CaptureAppLayout = 1;
         return nullptr;
     }
     if (!LaunchModel(model_, clock_->ElapsedMs())) {

@@ -20,7 +20,7 @@ public:
     CaptureAppPort Port();
 
     // The port's operations.
-    HWND FindMessageBox();
+    HWND FindMessageBox(HWND after = nullptr);
     int GetMessageBoxText(HWND box, char* text, int size);
     BOOL CloseMessageBox(HWND box);
     BOOL IsWindow(HWND window);
@@ -32,6 +32,22 @@ public:
     BOOL ClickControl(HWND parent, const char* className, const char* windowText, int id, int x, int y);
     BOOL SetCaptureFileName(const char* path);
     HWND LaunchCaptureApp(const char* title, const char* className, const char* exeName);
+    BOOL RefusesMessages(HWND window);
+    BOOL LaunchNeededElevation() const { return launchNeededElevation_; }
+
+    // CaptureApp runs as administrator and we do not: every send and post to
+    // its windows is refused at once. Only the probe of IsAnswering gets
+    // through (the platform may let such a message pass), so a refusal must
+    // be told by RefusesMessages. Windows are still found and read as
+    // enabled or not, as the platform allows that across privileges.
+    bool Elevated = false;
+    // CaptureApp is set to run as administrator: every launch fails at once
+    // with ERROR_ELEVATION_REQUIRED, and no window shows.
+    bool NeedsElevation = false;
+    // A box of another copy of CaptureApp, one run as administrator: found
+    // before the model's boxes, refusing every message, until hidden.
+    bool ElevatedBoxShown = false;
+    static HWND ElevatedBox() { return (HWND)(uintptr_t)0xE1E7; }
 
     // Controls whose clicks find nothing, as when one goes between the
     // search and the click: bit (1 << SimControl).
@@ -50,6 +66,7 @@ public:
     int32_t CloseRequests = 0;             // SC_CLOSE sent to message boxes
     int32_t AdviceAnswers = 0;             // No sent to the version-advice box
     int32_t UnansweredSends = 0;           // sent messages that a hung CaptureApp did not answer
+    int32_t RefusedMessages = 0;           // sends and posts refused for CaptureApp's privileges
 
 private:
     // A sent message under the real bound: answered at once; after the hang
@@ -58,6 +75,9 @@ private:
     BOOL Send();
     HWND FindChild(HWND parent, const char* className, const char* windowText, int id);
 
+    // Whether a message to window is refused (and counted as such).
+    bool Refused(HWND window);
+    bool launchNeededElevation_ = false;
     CaptureModel* model_;
     SimClock* clock_;
 };

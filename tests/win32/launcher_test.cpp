@@ -214,6 +214,63 @@ TEST_F(Launcher, FailedStartKeepsChoiceAndCancelReturnsNull) {
     EXPECT_NE(std::string::npos, chooser.SettingsAtSecond().find(StoredPathLine(fake)));
 }
 
+// An executable set to run as administrator cannot be started by us: the
+// start fails with ERROR_ELEVATION_REQUIRED (740). No other executable would
+// do better, so the user is not asked for one; the launch yields null at
+// once, keeps the path, and says why. Any other failure to start still asks.
+struct StartFailureCase {
+    const char* Name;
+    DWORD Error;
+    int Choosers;
+    BOOL NeededElevation;
+};
+
+class LauncherStartFailure : public Launcher, public ::testing::WithParamInterface<StartFailureCase> {
+protected:
+    static DWORD error;
+    static int starts;
+    static DWORD FailingStart(char*) {
+        ++starts;
+        SetLastError(error);
+        return 0;
+    }
+    void TearDown() override {
+        StartCaptureAppProcess = real_;
+        Launcher::TearDown();
+    }
+    DWORD (*real_)(char*) = StartCaptureAppProcess;
+};
+DWORD LauncherStartFailure::error;
+int LauncherStartFailure::starts;
+
+TEST_P(LauncherStartFailure, OnlyElevationSkipsTheChooser) {
+    const StartFailureCase& c = GetParam();
+    std::string exe = dir.File("V-Osprin.exe");
+    TempDir::WriteAll(exe, "set to run as administrator");
+    std::string stored = StoredPathLine(exe);
+    TempDir::WriteAll(SettingsFile(), stored);
+    error = c.Error;
+    starts = 0;
+    StartCaptureAppProcess = FailingStart;
+    ChooserAnswerer chooser("", SettingsFile());
+    EXPECT_EQ(nullptr, Launch());
+    EXPECT_EQ(nullptr, CaptureAppWindow);
+    EXPECT_EQ(1, starts);
+    EXPECT_EQ(c.NeededElevation, LaunchNeededElevation());
+    EXPECT_EQ(c.Choosers, chooser.Appearances());
+    EXPECT_EQ(stored, TempDir::ReadAll(SettingsFile()));
+    if (c.NeededElevation) {
+        EXPECT_EQ(exe, std::string(CaptureAppPath));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, LauncherStartFailure,
+                         ::testing::Values(StartFailureCase{"ElevationRequired", 740, 0, TRUE},
+                                           StartFailureCase{"AccessDenied", ERROR_ACCESS_DENIED, 1, FALSE}),
+                         [](const ::testing::TestParamInfo<StartFailureCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
 // A copy that the user started is passed over: the launcher waits for the
 // window of its own process even while the other one is the only match, and
 // waits long enough for a slow start (it gives up only after about 30 s).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <functional>
 #include <string>
@@ -246,5 +247,74 @@ TEST_F(TrayIcon, OpenShowsTheWindowAsItWasHidden) {
         DestroyWindow(main);
     }
 }
+
+// "TaskbarCreated" let through the message filter of the main window, so that
+// a Tarvolin run as administrator hears of a new taskbar from Explorer: by the
+// per-window call where user32 has it, else the process-wide one, and with
+// neither (a system without the filter) nothing is asked and nothing breaks.
+struct FilterCall {
+    std::string Function;
+    HWND Window;
+    UINT Message;
+    DWORD Action;
+};
+std::vector<FilterCall> FilterCalls;
+
+BOOL WINAPI FakeFilterEx(HWND window, UINT message, DWORD action, void* status) {
+    FilterCalls.push_back({"ChangeWindowMessageFilterEx", window, message, action});
+    return status == nullptr;
+}
+BOOL WINAPI FakeFilter(UINT message, DWORD flag) {
+    FilterCalls.push_back({"ChangeWindowMessageFilter", nullptr, message, flag});
+    return TRUE;
+}
+
+struct FilterCase {
+    const char* Name;
+    bool HasEx, HasProcessWide;
+    const char* Called;  // null: none
+};
+
+class TaskbarCreatedFilter : public TrayIcon, public ::testing::WithParamInterface<FilterCase> {
+protected:
+    static const FilterCase* current;
+    static FARPROC LookUp(const char* name) {
+        if (current->HasEx && strcmp(name, "ChangeWindowMessageFilterEx") == 0) return (FARPROC)(void*)FakeFilterEx;
+        if (current->HasProcessWide && strcmp(name, "ChangeWindowMessageFilter") == 0) return (FARPROC)(void*)FakeFilter;
+        return nullptr;
+    }
+    void TearDown() override {
+        LookUpUser32Function = real_;
+        TrayIcon::TearDown();
+    }
+    FARPROC (*real_)(const char*) = LookUpUser32Function;
+};
+const FilterCase* TaskbarCreatedFilter::current;
+
+TEST_P(TaskbarCreatedFilter, RegisteringLetsItThroughToTheMainWindow) {
+    current = &GetParam();
+    LookUpUser32Function = LookUp;
+    FilterCalls.clear();
+    RegisterTaskbarCreated();
+    ASSERT_EQ(RegisterWindowMessageA("TaskbarCreated"), TaskbarCreatedMessage);
+    if (!GetParam().Called) {
+        EXPECT_TRUE(FilterCalls.empty());
+        return;
+    }
+    ASSERT_EQ(1u, FilterCalls.size());
+    EXPECT_EQ(GetParam().Called, FilterCalls[0].Function);
+    EXPECT_EQ(TaskbarCreatedMessage, FilterCalls[0].Message);
+    EXPECT_EQ(1u, FilterCalls[0].Action);  // MSGFLT_ALLOW / MSGFLT_ADD
+    if (GetParam().HasEx) {
+        EXPECT_EQ(window_, FilterCalls[0].Window);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TaskbarCreatedFilter,
+    ::testing::Values(FilterCase{"PerWindowWhereUser32HasIt", true, true, "ChangeWindowMessageFilterEx"},
+                      FilterCase{"ProcessWideOnVista", false, true, "ChangeWindowMessageFilter"},
+                      FilterCase{"NeitherOnOlderSystems", false, false, nullptr}),
+    [](const ::testing::TestParamInfo<FilterCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
