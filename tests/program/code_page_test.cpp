@@ -108,7 +108,7 @@ TEST(ProgramCodePage, EveryTextShownReadsAsTheProgramsOwnBytes) {
     EXPECT_EQ((std::vector<std::vector<std::string>>{
                   {NewsName, "2030-01-01(火)15:52:-10", "17:22", " 90分", "一回"},
                   {SoftName, "2030-01-02(水)23:30:-00", "23:35", "  5分", "毎日"}}),
-              ListCells(list, 5));
+              ListCells(list, 5, true));
     std::vector<std::string> kinds;
     for (DWORD kind = 0; kind <= 13; ++kind) kinds.push_back(KindDisplayName(kind));
     EXPECT_EQ(kinds, ComboItems(GetDlgItem(main, 1201)));
@@ -150,7 +150,10 @@ TEST(ProgramCodePage, ManifestAsksForWhatTheProgramNeeds) {
     EXPECT_FALSE(facts.RequestsExecutionLevel);
 }
 
-class ProgramCodePageRecording : public RecordingProgramTest {};
+class ProgramCodePageRecording : public RecordingProgramTest {
+protected:
+    std::string Shown(int column) { return ShownListCell(GetDlgItem(run.Main(), 1401), 0, column); }
+};
 
 // Started 50 s ago, one minute long, into a folder and a file with Japanese
 // names: the recording is made under that name, the log names it, and the
@@ -162,9 +165,9 @@ TEST_F(ProgramCodePageRecording, JapaneseNameIsRecordedAndSavedUnchanged) {
     run.WriteList(name + "|" + ListTimeFromNow(-50) + "|0|1|1|7\r\n");
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.WaitInTray());
-    EXPECT_TRUE(WaitFor([&] { return Row(4) == "一回/録画中"; }, 30000)) << Row(4);
-    EXPECT_EQ(name, Row(0));
-    EXPECT_TRUE(WaitFor([&] { return Row(4) == "一回/終了"; }, 90000)) << Row(4);
+    EXPECT_TRUE(WaitFor([&] { return Shown(4) == "一回/録画中"; }, 30000)) << Shown(4);
+    EXPECT_EQ(name, Shown(0));
+    EXPECT_TRUE(WaitFor([&] { return Shown(4) == "一回/終了"; }, 90000)) << Shown(4);
     const std::string recorded = folder + "\\表示ニュース_000.avi";
     EXPECT_TRUE(WaitFor([&] { return FileExists932(recorded); }, 10000));
     ASSERT_EQ(0, run.Exit());

@@ -126,6 +126,22 @@ int ListRowCount(HWND list) { return (int)Send(list, LVM_GETITEMCOUNT, 0, 0); }
 
 std::string ListCell(HWND list, int row, int column) {
     const SIZE_T textSize = 512;
+    RemoteBuffer remote(list, sizeof(LVITEMA) + textSize);
+    if (!remote.Ok()) return "<unreadable>";
+    LVITEMA item = {};
+    item.iSubItem = column;
+    item.pszText = remote.At(sizeof item);
+    item.cchTextMax = (int)textSize;
+    char text[textSize] = "";
+    if (!remote.Write(0, &item, sizeof item) || !remote.Write(sizeof item, text, 1)) return "<unreadable>";
+    LRESULT length = Send(list, LVM_GETITEMTEXTA, (WPARAM)row, (LPARAM)remote.At(0));
+    if (length < 0 || !remote.Read(sizeof item, text, textSize)) return "<unreadable>";
+    text[textSize - 1] = '\0';
+    return text;
+}
+
+std::string ShownListCell(HWND list, int row, int column) {
+    const SIZE_T textSize = 512;
     RemoteBuffer remote(list, sizeof(LVITEMW) + textSize * sizeof(WCHAR));
     if (!remote.Ok()) return "<unreadable>";
     LVITEMW item = {};
@@ -141,12 +157,13 @@ std::string ListCell(HWND list, int row, int column) {
     return From932(text);
 }
 
-std::vector<std::vector<std::string>> ListCells(HWND list, int columns) {
+std::vector<std::vector<std::string>> ListCells(HWND list, int columns, bool shown) {
     std::vector<std::vector<std::string>> rows;
     int count = ListRowCount(list);
     for (int row = 0; row < count; ++row) {
         rows.emplace_back();
-        for (int column = 0; column < columns; ++column) rows.back().push_back(ListCell(list, row, column));
+        for (int column = 0; column < columns; ++column)
+            rows.back().push_back(shown ? ShownListCell(list, row, column) : ListCell(list, row, column));
     }
     return rows;
 }
