@@ -14,7 +14,14 @@ for p in $NATIVE_PKGS $WIN_PKGS $LOCALE_PKGS; do
     fi
 done
 
-have_locale() { locale -a 2>/dev/null | grep -qi '^ja_JP\.utf-\?8$'; }
+# Japanese for the program's own runs; US English for the tests that prove
+# it reads the same where the system's code page is not 932.
+LOCALES="ja_JP en_US"
+have_locale() {
+    for l in $LOCALES; do
+        locale -a 2>/dev/null | grep -qi "^$l\.utf-\?8\$" || return 1
+    done
+}
 
 if [ -z "$missing" ] && have_locale; then
     exit 0
@@ -34,8 +41,10 @@ if [ -n "$missing" ]; then
 fi
 
 if ! have_locale; then
-    if ! grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
-        echo 'ja_JP.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
-    fi
+    for l in $LOCALES; do
+        if ! grep -q "^$l.UTF-8 UTF-8" /etc/locale.gen 2>/dev/null; then
+            echo "$l.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+        fi
+    done
     $SUDO locale-gen
 fi

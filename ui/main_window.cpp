@@ -173,11 +173,14 @@ void OnInitDialog(HWND window) {
     // that tick marks what went by while the program was not running.
     ReadSetting(&SettingsTable[LogRow]);
     LogListRepairs();
+    const int foreignCodePage = NoteCodePage();
     StartRecorderThread();
     RestorePlacement(window);
     RestoreOptions(window);
     RegisterTaskbarCreated();
     PostMessageA(window, WM_CLOSE, 0, 0);
+    // After the close, which adds the tray icon the balloon comes from.
+    if (foreignCodePage) PostMessageA(window, WM_CODEPAGENOTICE, 0, 0);
 }
 
 // The list view keeps its top-left corner and its right and bottom margins.
@@ -313,6 +316,7 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_WAKEREARM: RearmWakeTimer(); break;
     case WM_EDITORFIELDS: EnableEditorFields((BOOL)wParam); break;
+    case WM_CODEPAGENOTICE: ShowCodePageNotice(); break;
     case WM_RBUTTONDOWN: OnMainWindowRightButton(); break;
     default:
         if (TaskbarCreatedMessage && message == TaskbarCreatedMessage) OnTaskbarCreated();

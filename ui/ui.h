@@ -15,6 +15,7 @@ const UINT WM_TRAYNOTIFY = 0x7FFE;  // the tray icon's mouse messages, in lParam
 const UINT WM_TRAYRETRY = WM_APP + 1;  // an add of the tray icon failed: retry on a timer
 const UINT WM_WAKEREARM = WM_APP + 2;  // RecorderThread wrote a reservation back: arm the wake timer anew
 const UINT WM_EDITORFIELDS = WM_APP + 3;  // EnableEditorFields(wParam) on the UI thread, sent by RecorderThread
+const UINT WM_CODEPAGENOTICE = WM_APP + 4;  // the start has ended in the tray: ShowCodePageNotice
 
 // main_window.cpp: MainWindow, its start-up and its exit.
 extern HINSTANCE AppInstance;
@@ -154,6 +155,25 @@ void CloseWakeTimer(void);
 // TRUE when candidate may be stored: it overlaps no other reservation (but
 // the row at skip), or the user answered Yes.
 BOOL ConfirmNoOverlap(const Reservation* candidate, int32_t skip);
+
+// code_page_notice.cpp: the notice that the ANSI code page is not the texts'.
+const UINT ProgramCodePage = 932;
+inline constexpr char CodePageNoticeFormat[] =
+    "コードページが932(日本語)ではありません(%u)。文字や録画ファイル名が化けることがあります。";
+const size_t CodePageNoticeSize = 160;
+// The code page the ANSI calls use (GetACP); tests put a stand-in here.
+extern UINT(WINAPI* ActiveCodePage)(void);
+// The shell's wide notification call, for the notice's balloon; tests put a
+// stand-in here.
+extern BOOL(WINAPI* ShellNotifyIconWide)(DWORD message, PNOTIFYICONDATAW data);
+// The notice for the code page in use; 0 (and nothing written) when it is 932.
+int FormatCodePageNotice(char* text, size_t size);
+// At start-up, once the log option is known and before RecorderThread: the
+// notice as a log line. Non-zero when the code page is not 932.
+int NoteCodePage(void);
+// Once the start has ended in the tray: the notice as a balloon from the
+// tray icon. Nothing when the code page is 932.
+void ShowCodePageNotice(void);
 
 // about_box.cpp
 INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -11,6 +11,18 @@ namespace {
 const UINT SendTimeoutMs = 5000;
 const UINT WM_TRAYNOTIFY_ = 0x7FFE;
 
+// Texts are read as UTF-16 and turned into code page 932 here: the bytes the
+// program meant, whatever code page this process or the shell runs in. An
+// ANSI read would be converted with the code page of whichever process
+// answers it, and one that answers in 1252 hands back a garbled program's
+// own bytes unchanged.
+std::string From932(const WCHAR* text) {
+    char bytes[1024] = "";
+    WideCharToMultiByte(932, 0, text, -1, bytes, sizeof bytes, nullptr, nullptr);
+    bytes[sizeof bytes - 1] = '\0';
+    return bytes;
+}
+
 struct Search {
     DWORD Process;
     const char* Class;
@@ -27,14 +39,15 @@ BOOL CALLBACK MatchWindow(HWND window, LPARAM param) {
     char className[64] = "";
     GetClassNameA(window, className, sizeof className);
     if (strcmp(className, search->Class) != 0) return TRUE;
-    char title[400] = "";
-    GetWindowTextA(window, title, sizeof title);
-    bool isMain = strcmp(className, "#32770") == 0 && strncmp(title, ProgramTitle, strlen(ProgramTitle)) == 0;
+    WCHAR wide[400] = L"";
+    GetWindowTextW(window, wide, sizeof wide / sizeof wide[0]);
+    const std::string title = From932(wide);
+    bool isMain = strcmp(className, "#32770") == 0 && title.compare(0, strlen(ProgramTitle), ProgramTitle) == 0;
     if (search->MainOnly) {
         if (!isMain) return TRUE;
     } else {
         if (isMain || !IsWindowVisible(window)) return TRUE;
-        if (search->Caption && strcmp(title, search->Caption) != 0) return TRUE;
+        if (search->Caption && title != search->Caption) return TRUE;
     }
     search->Found = window;
     return FALSE;
@@ -98,12 +111,13 @@ HWND FindProcessWindow(DWORD processId, const char* className, const char* capti
 }
 
 std::string WindowText(HWND window) {
-    char text[1024] = "";
+    WCHAR text[1024] = L"";
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_NORMAL, SendTimeoutMs, &length))
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, sizeof text / sizeof text[0], (LPARAM)text, SMTO_NORMAL,
+                             SendTimeoutMs, &length))
         return "<unreadable>";
-    text[sizeof text - 1] = '\0';
-    return text;
+    text[sizeof text / sizeof text[0] - 1] = 0;
+    return From932(text);
 }
 
 std::string ControlText(HWND dialog, int id) { return WindowText(GetDlgItem(dialog, id)); }
@@ -126,12 +140,30 @@ std::string ListCell(HWND list, int row, int column) {
     return text;
 }
 
-std::vector<std::vector<std::string>> ListCells(HWND list, int columns) {
+std::string ShownListCell(HWND list, int row, int column) {
+    const SIZE_T textSize = 512;
+    RemoteBuffer remote(list, sizeof(LVITEMW) + textSize * sizeof(WCHAR));
+    if (!remote.Ok()) return "<unreadable>";
+    LVITEMW item = {};
+    item.iSubItem = column;
+    item.pszText = (LPWSTR)remote.At(sizeof item);
+    item.cchTextMax = (int)textSize;
+    WCHAR text[textSize] = L"";
+    if (!remote.Write(0, &item, sizeof item) || !remote.Write(sizeof item, text, sizeof text[0]))
+        return "<unreadable>";
+    LRESULT length = Send(list, LVM_GETITEMTEXTW, (WPARAM)row, (LPARAM)remote.At(0));
+    if (length < 0 || !remote.Read(sizeof item, text, sizeof text)) return "<unreadable>";
+    text[textSize - 1] = 0;
+    return From932(text);
+}
+
+std::vector<std::vector<std::string>> ListCells(HWND list, int columns, bool shown) {
     std::vector<std::vector<std::string>> rows;
     int count = ListRowCount(list);
     for (int row = 0; row < count; ++row) {
         rows.emplace_back();
-        for (int column = 0; column < columns; ++column) rows.back().push_back(ListCell(list, row, column));
+        for (int column = 0; column < columns; ++column)
+            rows.back().push_back(shown ? ShownListCell(list, row, column) : ListCell(list, row, column));
     }
     return rows;
 }
@@ -166,21 +198,21 @@ std::vector<std::string> ListColumnTitles(HWND list, int columns) {
     std::vector<std::string> titles;
     HWND header = (HWND)Send(list, LVM_GETHEADER, 0, 0);
     const SIZE_T textSize = 256;
-    RemoteBuffer remote(list, sizeof(HDITEMA) + textSize);
+    RemoteBuffer remote(list, sizeof(HDITEMW) + textSize * sizeof(WCHAR));
     for (int column = 0; column < columns; ++column) {
-        HDITEMA item = {};
+        HDITEMW item = {};
         item.mask = HDI_TEXT;
-        item.pszText = remote.At(sizeof item);
+        item.pszText = (LPWSTR)remote.At(sizeof item);
         item.cchTextMax = (int)textSize;
-        char text[textSize] = "";
+        WCHAR text[textSize] = L"";
         if (!remote.Ok() || !remote.Write(0, &item, sizeof item) ||
-            Send(header, HDM_GETITEMA, (WPARAM)column, (LPARAM)remote.At(0)) <= 0 ||
-            !remote.Read(sizeof item, text, textSize)) {
+            Send(header, HDM_GETITEMW, (WPARAM)column, (LPARAM)remote.At(0)) <= 0 ||
+            !remote.Read(sizeof item, text, sizeof text)) {
             titles.push_back("<unreadable>");
             continue;
         }
-        text[textSize - 1] = '\0';
-        titles.push_back(text);
+        text[textSize - 1] = 0;
+        titles.push_back(From932(text));
     }
     return titles;
 }
@@ -202,17 +234,17 @@ std::vector<std::string> TrayTips(void) {
         if (process != shell) continue;
         LRESULT count = Send(tip, TTM_GETTOOLCOUNT, 0, 0);
         const SIZE_T textSize = 256;
-        RemoteBuffer remote(tip, sizeof(TOOLINFOA) + textSize);
+        RemoteBuffer remote(tip, sizeof(TOOLINFOW) + textSize * sizeof(WCHAR));
         for (LRESULT i = 0; i < count && remote.Ok(); ++i) {
-            TOOLINFOA info = {};
+            TOOLINFOW info = {};
             info.cbSize = sizeof info;
-            info.lpszText = remote.At(sizeof info);
-            char text[textSize] = "";
-            if (!remote.Write(0, &info, sizeof info) || !remote.Write(sizeof info, text, 1)) break;
-            if (Send(tip, TTM_ENUMTOOLSA, (WPARAM)i, (LPARAM)remote.At(0)) <= 0) continue;
-            if (!remote.Read(0, &info, sizeof info) || !remote.Read(sizeof info, text, textSize)) continue;
-            text[textSize - 1] = '\0';
-            tips.push_back(text);
+            info.lpszText = (LPWSTR)remote.At(sizeof info);
+            WCHAR text[textSize] = L"";
+            if (!remote.Write(0, &info, sizeof info) || !remote.Write(sizeof info, text, sizeof text[0])) break;
+            if (Send(tip, TTM_ENUMTOOLSW, (WPARAM)i, (LPARAM)remote.At(0)) <= 0) continue;
+            if (!remote.Read(0, &info, sizeof info) || !remote.Read(sizeof info, text, sizeof text)) continue;
+            text[textSize - 1] = 0;
+            tips.push_back(From932(text));
         }
     }
     return tips;
@@ -244,9 +276,7 @@ std::vector<std::string> ComboItems(HWND combo) {
             continue;
         }
         wide[sizeof wide / sizeof wide[0] - 1] = 0;
-        char text[1024] = "";
-        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
-        items.push_back(text);
+        items.push_back(From932(wide));
     }
     return items;
 }

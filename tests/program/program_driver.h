@@ -24,11 +24,18 @@ std::string WindowText(HWND window);
 // The text of control id of a dialog.
 std::string ControlText(HWND dialog, int id);
 
-// List-view rows and cells of another process (LVM_GETITEMTEXTA through a
-// buffer in the target's memory). An unreadable cell gives "<unreadable>".
+// Texts other than list cells are read as UTF-16 and turned into code page
+// 932: the bytes of what the window shows, whatever this process's code page.
+
+// List-view rows and cells of another process (through a buffer in the
+// target's memory). An unreadable cell gives "<unreadable>". ListCell asks
+// in ANSI and gets the bytes the program supplied, as they are;
+// ShownListCell asks in UTF-16 and gives what the cell shows, in 932 (bytes
+// that are no 932 text come back as the characters drawn for them).
 int ListRowCount(HWND list);
 std::string ListCell(HWND list, int row, int column);
-std::vector<std::vector<std::string>> ListCells(HWND list, int columns);
+std::string ShownListCell(HWND list, int row, int column);
+std::vector<std::vector<std::string>> ListCells(HWND list, int columns, bool shown = false);
 bool ListRowSelected(HWND list, int row);
 // Sets the selected state of a row (row -1: every row), as a click would.
 bool SelectListRow(HWND list, int row, bool selected);

@@ -1,0 +1,56 @@
+// The program's texts are code page 932 bytes, and its manifest asks Windows
+// to run its ANSI calls in that code page. Windows before 11 does not follow
+// that request: every label then comes out garbled. The start says so once,
+// in the log and in a balloon from the tray icon; neither waits for the user,
+// so a start nobody watches still ends in the tray. The balloon goes through
+// the wide call, its text turned from 932 here, so that it can be read
+// whatever the ANSI code page is.
+#include <windows.h>
+#include <shellapi.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "settings/event_log.h"
+#include "ui/ui.h"
+
+UINT(WINAPI* ActiveCodePage)(void) = GetACP;
+BOOL(WINAPI* ShellNotifyIconWide)(DWORD message, PNOTIFYICONDATAW data) = Shell_NotifyIconW;
+
+namespace {
+
+// The icon id of SetTrayIcon's record.
+const UINT TrayIconId = 1;
+
+}  // namespace
+
+int FormatCodePageNotice(char* text, size_t size) {
+    const UINT codePage = ActiveCodePage();
+    if (codePage == ProgramCodePage) return 0;
+    snprintf(text, size, CodePageNoticeFormat, codePage);
+    return 1;
+}
+
+int NoteCodePage(void) {
+    char text[CodePageNoticeSize];
+    if (!FormatCodePageNotice(text, sizeof text)) return 0;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    WriteLogLine(&now, text);
+    return 1;
+}
+
+void ShowCodePageNotice(void) {
+    char text[CodePageNoticeSize];
+    if (!FormatCodePageNotice(text, sizeof text)) return;
+    NOTIFYICONDATAW data;
+    memset(&data, 0, sizeof data);
+    data.cbSize = NOTIFYICONDATAW_V2_SIZE;
+    data.hWnd = MainWindow;
+    data.uID = TrayIconId;
+    data.uFlags = NIF_INFO;
+    data.dwInfoFlags = NIIF_WARNING;
+    // Fits: the notice is far shorter than the balloon's 256 characters.
+    if (!MultiByteToWideChar(ProgramCodePage, 0, text, -1, data.szInfo, ARRAYSIZE(data.szInfo))) return;
+    MultiByteToWideChar(ProgramCodePage, 0, "Tarvolin", -1, data.szInfoTitle, ARRAYSIZE(data.szInfoTitle));
+    ShellNotifyIconWide(NIM_MODIFY, &data);
+}
