@@ -78,7 +78,9 @@ TEST(ProgramDpi, WindowOfA96DpiRunHoldsItsControlsAndWholeTexts) {
     // The harness names the DPI it set up: a prefix that did not take it
     // would otherwise pass at 96.
     char expected[16] = "";
-    if (GetEnvironmentVariableA("TARVOLIN_DPI", expected, sizeof expected)) ASSERT_EQ(atoi(expected), dpi);
+    if (GetEnvironmentVariableA("TARVOLIN_DPI", expected, sizeof expected)) {
+        ASSERT_EQ(atoi(expected), dpi);
+    }
     const StoredRect cases[] = {{"Template", 0, 0, 473, 290}, {"Widened", 40, 30, 760, 420}};
     for (const StoredRect& c : cases) {
         SCOPED_TRACE(std::string(c.Name) + " at " + std::to_string(dpi) + " dpi");
