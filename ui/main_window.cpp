@@ -147,9 +147,10 @@ SIZE FittingWindowSize(HWND window) {
     return SIZE{width + frameWidth, height + frameHeight};
 }
 
-// The stored rectangle stays in pixels, whatever DPI it was stored at: one
-// too small for the dialog at this DPI (one of a run at a lower DPI, or a
-// hand-made one) grows from its top-left corner until the dialog fits.
+// The stored rectangle stays in pixels, and the settings do not say at which
+// DPI it was stored. Above 96 DPI it may be one of a run at a lower DPI: one
+// too small for the dialog at this DPI grows from its top-left corner until
+// the dialog fits. At 96 DPI, the lowest, it is taken as it is.
 int32_t EdgeAfter(int32_t edge, LONG size) {
     const int64_t end = (int64_t)edge + size;
     return end > INT32_MAX ? INT32_MAX : (int32_t)end;
@@ -166,7 +167,7 @@ void RestorePlacement(HWND window) {
     ReadSetting(&SettingsTable[LeftRow]);
     ReadSetting(&SettingsTable[RightRow]);
     ReadSetting(&SettingsTable[BottomRow]);
-    FitStoredRect(fitting);
+    if (MainWindowDpi > BaseDpi) FitStoredRect(fitting);
     SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
     MoveWindow(window, WindowRect.left, WindowRect.top, WindowRect.right - WindowRect.left,
                WindowRect.bottom - WindowRect.top, TRUE);

@@ -108,7 +108,7 @@ TEST(ProgramDpi, WindowOfA96DpiRunHoldsItsControlsAndWholeTexts) {
             << cut;
         RECT window;
         GetWindowRect(main, &window);
-        // A stored rectangle large enough is taken as it is.
+        // At 96 DPI the stored rectangle is taken as it is.
         if (dpi == 96) {
             EXPECT_EQ(c.Left, window.left);
             EXPECT_EQ(c.Top, window.top);
