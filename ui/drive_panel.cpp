@@ -19,6 +19,13 @@ namespace {
 const UINT WM_OPENFOLDERLIST = 0x7FFF;
 const int FolderBoxId = 1137;
 const int DriveCount = 26;
+const int DriveColumnCount = 4;
+#ifndef WM_DPICHANGED_AFTERPARENT
+#define WM_DPICHANGED_AFTERPARENT 0x02E3
+#endif
+
+// The DPI the drive list's columns are in.
+UINT PanelDpi = BaseDpi;
 
 typedef BOOL(WINAPI* FreeSpaceQuery)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER, PULARGE_INTEGER);
 
@@ -67,8 +74,10 @@ void FillDriveSpaceTable(void) {
 
 void FillDriveList(HWND panel) {
     HWND list = GetDlgItem(panel, IDC_DRIVE_LIST);
-    static const ReportColumn Columns[] = {{"ドライブ", 100}, {"空き", 200}, {"予約", 60}, {"残り", 60}};
-    InsertReportColumns(list, Columns, 4);
+    static const ReportColumn Columns[DriveColumnCount] = {
+        {"ドライブ", 100}, {"空き", 200}, {"予約", 60}, {"残り", 60}};
+    PanelDpi = WindowDpi(list);
+    InsertReportColumns(list, Columns, DriveColumnCount);
     for (int i = 0; i < DriveCount && DriveSpaceTable[i].Fixed; ++i) {
         LVITEMA item = {};
         item.mask = LVIF_TEXT;
@@ -223,6 +232,14 @@ UINT_PTR CALLBACK DrivePanelHook(HWND panel, UINT message, WPARAM, LPARAM lParam
         return 0;
     }
     case WM_ERASEBKGND: return 1;
+    case WM_DPICHANGED_AFTERPARENT: {
+        // The chooser moved to a screen of another DPI; the dialog manager
+        // has laid the panel out anew, the columns are in pixels.
+        const UINT dpi = WindowDpi(panel);
+        RescaleReportColumns(GetDlgItem(panel, IDC_DRIVE_LIST), DriveColumnCount, PanelDpi, dpi);
+        PanelDpi = dpi;
+        return 0;
+    }
     default: return 0;
     }
 }

@@ -155,19 +155,28 @@ void SortByColumn(int column) {
 }
 
 void InsertReportColumns(HWND list, const ReportColumn* columns, int count) {
+    const UINT dpi = WindowDpi(list);
     for (int i = 0; i < count; ++i) {
         LVCOLUMNA column = {};
         column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         column.fmt = LVCFMT_LEFT;
-        column.cx = columns[i].Width;
+        column.cx = ScaleToDpi(columns[i].Width, BaseDpi, dpi);
         column.pszText = (LPSTR)columns[i].Title;
         column.iSubItem = i;
         SendMessageA(list, LVM_INSERTCOLUMNA, i, (LPARAM)&column);
     }
 }
 
+void RescaleReportColumns(HWND list, int count, UINT fromDpi, UINT toDpi) {
+    for (int i = 0; i < count; ++i) {
+        int width = (int)SendMessageA(list, LVM_GETCOLUMNWIDTH, i, 0);
+        SendMessageA(list, LVM_SETCOLUMNWIDTH, i, MAKELPARAM(ScaleToDpi(width, fromDpi, toDpi), 0));
+    }
+}
+
 void InsertListColumns(void) {
-    InsertReportColumns(ReservationListView, Columns, (int)(sizeof Columns / sizeof Columns[0]));
+    static_assert(sizeof Columns / sizeof Columns[0] == ListColumnCount, "one title and width per column");
+    InsertReportColumns(ReservationListView, Columns, ListColumnCount);
 }
 
 BOOL InsertListRow(int32_t index) {

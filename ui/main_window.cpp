@@ -20,6 +20,10 @@
 #include "ui/resource_ids.h"
 #include "ui/ui.h"
 
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 HINSTANCE AppInstance;
 const char* AppCommandLine = "";
 HWND MainWindow;
@@ -27,6 +31,7 @@ HWND ReservationListView;
 HICON AppIcon;
 HMENU TrayMenu;
 int32_t ListMargins[2];
+UINT MainWindowDpi = BaseDpi;
 
 namespace {
 
@@ -58,16 +63,6 @@ void SetUpLengthSpin(HWND window) {
     SendMessageA(spin, UDM_SETBUDDY, (WPARAM)GetDlgItem(window, IDC_LENGTH), 0);
     SendMessageA(spin, UDM_SETRANGE, 0, MAKELPARAM(999, 1));
     SendMessageA(spin, UDM_SETPOS, 0, MAKELPARAM(1, 0));
-}
-
-void MeasureListMargins(HWND window) {
-    RECT list, client;
-    GetWindowRect(ReservationListView, &list);
-    POINT corner = {list.right, list.bottom};
-    ScreenToClient(window, &corner);
-    GetClientRect(window, &client);
-    ListMargins[0] = client.right - corner.x;
-    ListMargins[1] = client.bottom - corner.y;
 }
 
 void FillKindList(HWND window) {
@@ -123,12 +118,56 @@ void KeepWindowRect(HWND window) {
     WindowRect = ScreenRect{rect.left, rect.top, rect.right, rect.bottom};
 }
 
+// The smallest window that holds every control of the editor whole, with the
+// list's right margin beside the rightmost, and below them the list with its
+// heading and its bottom margin: the window as laid out now, at its DPI.
+SIZE FittingWindowSize(HWND window) {
+    RECT client, frame, list;
+    GetClientRect(window, &client);
+    GetWindowRect(window, &frame);
+    GetWindowRect(ReservationListView, &list);
+    MapWindowPoints(nullptr, window, (POINT*)&list, 2);
+    LONG right = 0;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (child == ReservationListView) continue;
+        RECT r;
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window, (POINT*)&r, 2);
+        if (r.right > right) right = r.right;
+    }
+    RECT listClient, heading = {};
+    GetClientRect(ReservationListView, &listClient);
+    HWND header = (HWND)SendMessageA(ReservationListView, LVM_GETHEADER, 0, 0);
+    if (header) GetWindowRect(header, &heading);
+    const LONG listBorders = (list.bottom - list.top) - listClient.bottom;
+    const LONG width = right + ListMargins[0];
+    const LONG height = list.top + listBorders + (heading.bottom - heading.top) + ListMargins[1];
+    const LONG frameWidth = (frame.right - frame.left) - client.right;
+    const LONG frameHeight = (frame.bottom - frame.top) - client.bottom;
+    return SIZE{width + frameWidth, height + frameHeight};
+}
+
+// The stored rectangle stays in pixels, and the settings do not say at which
+// DPI it was stored. Above 96 DPI it may be one of a run at a lower DPI: one
+// too small for the dialog at this DPI grows from its top-left corner until
+// the dialog fits. At 96 DPI, the lowest, it is taken as it is.
+int32_t EdgeAfter(int32_t edge, LONG size) {
+    const int64_t end = (int64_t)edge + size;
+    return end > INT32_MAX ? INT32_MAX : (int32_t)end;
+}
+void FitStoredRect(SIZE fitting) {
+    if ((int64_t)WindowRect.right - WindowRect.left < fitting.cx) WindowRect.right = EdgeAfter(WindowRect.left, fitting.cx);
+    if ((int64_t)WindowRect.bottom - WindowRect.top < fitting.cy) WindowRect.bottom = EdgeAfter(WindowRect.top, fitting.cy);
+}
+
 void RestorePlacement(HWND window) {
     KeepWindowRect(window);
+    const SIZE fitting = FittingWindowSize(window);
     ReadSetting(&SettingsTable[TopRow]);
     ReadSetting(&SettingsTable[LeftRow]);
     ReadSetting(&SettingsTable[RightRow]);
     ReadSetting(&SettingsTable[BottomRow]);
+    if (MainWindowDpi > BaseDpi) FitStoredRect(fitting);
     SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
     MoveWindow(window, WindowRect.left, WindowRect.top, WindowRect.right - WindowRect.left,
                WindowRect.bottom - WindowRect.top, TRUE);
@@ -181,23 +220,6 @@ void OnInitDialog(HWND window) {
     PostMessageA(window, WM_CLOSE, 0, 0);
     // After the close, which adds the tray icon the balloon comes from.
     if (foreignCodePage) PostMessageA(window, WM_CODEPAGENOTICE, 0, 0);
-}
-
-// The list view keeps its top-left corner and its right and bottom margins.
-// A minimized window has no client area: the list keeps its size then.
-void OnSize(HWND window, WPARAM kind) {
-    if (kind == SIZE_MINIMIZED) return;
-    RECT client, list;
-    GetClientRect(window, &client);
-    POINT origin = {0, 0};
-    POINT corner = {client.right, client.bottom};
-    ClientToScreen(window, &origin);
-    ClientToScreen(window, &corner);
-    GetWindowRect(ReservationListView, &list);
-    int width = corner.x - list.left - ListMargins[0];
-    int height = corner.y - list.top - ListMargins[1];
-    MoveWindow(ReservationListView, list.left - origin.x, list.top - origin.y, width > 0 ? width : 0,
-               height > 0 ? height : 0, TRUE);
 }
 
 void OnClose(HWND window) {
@@ -278,6 +300,48 @@ void OnCommand(HWND, WPARAM wParam) {
 
 }  // namespace
 
+void MeasureListMargins(HWND window) {
+    MainWindowDpi = WindowDpi(window);
+    RECT list, client;
+    GetWindowRect(ReservationListView, &list);
+    POINT corner = {list.right, list.bottom};
+    ScreenToClient(window, &corner);
+    GetClientRect(window, &client);
+    ListMargins[0] = client.right - corner.x;
+    ListMargins[1] = client.bottom - corner.y;
+}
+
+// The list view keeps its top-left corner and its right and bottom margins.
+// A minimized window has no client area: the list keeps its size then.
+void OnMainWindowSize(HWND window, WPARAM kind) {
+    if (kind == SIZE_MINIMIZED) return;
+    RECT client, list;
+    GetClientRect(window, &client);
+    POINT origin = {0, 0};
+    POINT corner = {client.right, client.bottom};
+    ClientToScreen(window, &origin);
+    ClientToScreen(window, &corner);
+    GetWindowRect(ReservationListView, &list);
+    int width = corner.x - list.left - ListMargins[0];
+    int height = corner.y - list.top - ListMargins[1];
+    MoveWindow(ReservationListView, list.left - origin.x, list.top - origin.y, width > 0 ? width : 0,
+               height > 0 ? height : 0, TRUE);
+}
+
+// The suggested rectangle is the old one scaled to the new DPI, and the
+// dialog manager lays the controls out anew; the figures in pixels of this
+// window follow here, the margins before the resize that uses them.
+void OnMainWindowDpiChanged(HWND window, UINT dpi, const RECT* suggested) {
+    if (dpi && dpi != MainWindowDpi) {
+        for (int32_t& margin : ListMargins) margin = ScaleToDpi(margin, MainWindowDpi, dpi);
+        RescaleReportColumns(ReservationListView, ListColumnCount, MainWindowDpi, dpi);
+        MainWindowDpi = dpi;
+    }
+    if (suggested)
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 BOOL PumpOneMessage(void) {
     MSG message;
     if (!PeekMessageA(&message, MainWindow, 0, 0, PM_REMOVE)) return FALSE;
@@ -297,7 +361,8 @@ void WaitServingSentMessages(DWORD milliseconds) {
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG: OnInitDialog(window); break;
-    case WM_SIZE: OnSize(window, wParam); break;
+    case WM_SIZE: OnMainWindowSize(window, wParam); break;
+    case WM_DPICHANGED: OnMainWindowDpiChanged(window, LOWORD(wParam), (const RECT*)lParam); break;
     case WM_CLOSE: OnClose(window); break;
     case WM_APPEXIT: RunExitSequence(window); break;
     case WM_ENDSESSION:

@@ -17,6 +17,14 @@ const UINT WM_WAKEREARM = WM_APP + 2;  // RecorderThread wrote a reservation bac
 const UINT WM_EDITORFIELDS = WM_APP + 3;  // EnableEditorFields(wParam) on the UI thread, sent by RecorderThread
 const UINT WM_CODEPAGENOTICE = WM_APP + 4;  // the start has ended in the tray: ShowCodePageNotice
 
+// dpi.cpp: the DPI windows are laid out at.
+const UINT BaseDpi = 96;  // the DPI every figure in pixels is given for
+// GetDpiForWindow where the system has it, else the screen's LOGPIXELSX.
+UINT WindowDpi(HWND window);
+// pixels at fromDpi, at toDpi (rounded to the nearest); unchanged when either
+// is 0.
+int ScaleToDpi(int pixels, UINT fromDpi, UINT toDpi);
+
 // main_window.cpp: MainWindow, its start-up and its exit.
 extern HINSTANCE AppInstance;
 extern const char* AppCommandLine;
@@ -25,6 +33,14 @@ extern HWND ReservationListView; // control 1401
 extern HICON AppIcon;
 extern HMENU TrayMenu;
 extern int32_t ListMargins[2];   // list view's right and bottom edges to the client area's
+extern UINT MainWindowDpi;       // the DPI ListMargins and the list's columns are in
+// Start-up's measure of ListMargins, at the window's DPI as it is now.
+void MeasureListMargins(HWND window);
+// WM_SIZE: the list keeps its top-left corner and its margins.
+void OnMainWindowSize(HWND window, WPARAM kind);
+// WM_DPICHANGED: the margins and the columns rescaled to dpi, the window on
+// the suggested rectangle.
+void OnMainWindowDpiChanged(HWND window, UINT dpi, const RECT* suggested);
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // At most one pending message for MainWindow or its controls; non-zero when
 // one was dispatched. Never waits.
@@ -38,11 +54,16 @@ void WaitServingSentMessages(DWORD milliseconds);
 // list_view.cpp: the reservation list.
 struct ReportColumn {
     const char* Title;
-    int Width;  // pixels
+    int Width;  // pixels at 96 DPI
 };
-// Left-aligned columns, sub-item number = column number.
+// Left-aligned columns, sub-item number = column number, their widths at the
+// list's DPI.
 void InsertReportColumns(HWND list, const ReportColumn* columns, int count);
+// The first count columns' widths as they are now (a user may have dragged
+// them) from fromDpi to toDpi.
+void RescaleReportColumns(HWND list, int count, UINT fromDpi, UINT toDpi);
 void InsertListColumns(void);
+const int ListColumnCount = 5;
 // A row at index, its texts from the table on demand; non-zero when inserted.
 BOOL InsertListRow(int32_t index);
 // Plugs the list view into the list-file code (row removal and insertion).

@@ -217,6 +217,18 @@ std::vector<std::string> ListColumnTitles(HWND list, int columns) {
     return titles;
 }
 
+int ListColumnWidth(HWND list, int column) {
+    LRESULT width = Send(list, LVM_GETCOLUMNWIDTH, (WPARAM)column, 0);
+    return width > 0 ? (int)width : -1;
+}
+
+int ListStringWidth(HWND list, const std::string& text) {
+    RemoteBuffer remote(list, text.size() + 1);
+    if (!remote.Ok() || !remote.Write(0, text.c_str(), text.size() + 1)) return -1;
+    LRESULT width = Send(list, LVM_GETSTRINGWIDTHA, 0, (LPARAM)remote.At(0));
+    return width > 0 ? (int)width : -1;
+}
+
 bool IsProgramTip(const std::string& tip) {
     return tip.compare(0, strlen(ProgramTitle), ProgramTitle) == 0 ||
            tip.compare(0, strlen(SpaceWarningHead), SpaceWarningHead) == 0;

@@ -43,6 +43,11 @@ bool SelectListRow(HWND list, int row, bool selected);
 bool ClickListHeader(HWND list, int column);
 // The column headings, through the list's header control.
 std::vector<std::string> ListColumnTitles(HWND list, int columns);
+// A column's width, and the width of text in the list's own font
+// (LVM_GETSTRINGWIDTHA, the text placed in the target's memory); -1 when
+// they cannot be read.
+int ListColumnWidth(HWND list, int column);
+int ListStringWidth(HWND list, const std::string& text);
 
 // The tips of the tray icons as the shell shows them (the tools of the
 // shell's tooltip windows), of every program.

@@ -1,0 +1,132 @@
+// MainWindow at the screen's DPI (the prefix's LogPixels: the same test runs
+// at 96, 144 and 192), opened on the rectangle a 96-DPI run stored: every
+// control lies inside the client area, and the list and the drive panel show
+// every heading and cell whole, as they do at 96 DPI.
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/program/program_fixture.h"
+
+namespace {
+
+HWND FindChooser(DWORD process) { return FindProcessWindow(process, "#32770", "録画ファイル名入力"); }
+
+HWND FindDriveList(HWND chooser) {
+    HWND found = nullptr;
+    for (HWND child = FindWindowExA(chooser, nullptr, "#32770", nullptr); child && !found;
+         child = FindWindowExA(chooser, child, "#32770", nullptr))
+        found = GetDlgItem(child, 1402);
+    return found;
+}
+
+int ScreenDpi() {
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dpi;
+}
+
+// The direct children of window that reach outside its client area, each
+// with its rectangle in client coordinates; empty when all lie inside.
+std::string ControlsOutside(HWND window) {
+    RECT client;
+    GetClientRect(window, &client);
+    std::ostringstream outside;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r;
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, window, (POINT*)&r, 2);
+        if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom)
+            outside << "id " << GetDlgCtrlID(child) << " (" << r.left << "," << r.top << ")-(" << r.right << ","
+                    << r.bottom << ") ";
+    }
+    if (!outside.str().empty()) outside << "in a client area of " << client.right << " x " << client.bottom;
+    return outside.str();
+}
+
+// The headings and cells of list that are wider than their column.
+std::string CutTexts(HWND list, const std::vector<std::string>& titles) {
+    std::ostringstream cut;
+    const int rows = ListRowCount(list);
+    for (int column = 0; column < (int)titles.size(); ++column) {
+        const int width = ListColumnWidth(list, column);
+        std::vector<std::string> texts = {titles[column]};
+        for (int row = 0; row < rows; ++row) texts.push_back(ListCell(list, row, column));
+        for (const std::string& text : texts) {
+            const int needs = ListStringWidth(list, text);
+            if (needs < 0 || width < needs)
+                cut << "column " << column << " " << width << " < " << needs << " for '" << text << "'; ";
+        }
+    }
+    return cut.str();
+}
+
+// The rectangle a 96-DPI run of the template stores, and one a user widened.
+struct StoredRect {
+    const char* Name;
+    int Left, Top, Right, Bottom;
+};
+
+TEST(ProgramDpi, WindowOfA96DpiRunHoldsItsControlsAndWholeTexts) {
+    const int dpi = ScreenDpi();
+    // The harness names the DPI it set up: a prefix that did not take it
+    // would otherwise pass at 96.
+    char expected[16] = "";
+    if (GetEnvironmentVariableA("TARVOLIN_DPI", expected, sizeof expected)) {
+        ASSERT_EQ(atoi(expected), dpi);
+    }
+    const StoredRect cases[] = {{"Template", 0, 0, 473, 290}, {"Widened", 40, 30, 760, 420}};
+    for (const StoredRect& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " at " + std::to_string(dpi) + " dpi");
+        TarvolinRun run;
+        // Texts that fit their columns at 96 DPI: the widest start (a lead
+        // of 59 seconds), a three-digit length, outcomes after the kinds.
+        run.WriteList("D:\\録画\\news.avi|" + ListTime(2030, 12, 28, 23, 59) + "|59|999|1|1\r\n" +
+                      "C:\\rec\\drama.avi|" + ListTime(2031, 1, 8, 8, 30) + "|5|120|16395|2\r\n" +
+                      "C:\\rec\\anime.avi|" + ListTime(2031, 1, 5, 21, 0) + "|30|54|8194|3\r\n");
+        run.WriteIni(IniText({{"Window",
+                               {{"Left", std::to_string(c.Left)},
+                                {"Top", std::to_string(c.Top)},
+                                {"Right", std::to_string(c.Right)},
+                                {"Bottom", std::to_string(c.Bottom)}}}}));
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.WaitInTray());
+        ASSERT_TRUE(run.Open());
+        HWND main = run.Main();
+        HWND list = GetDlgItem(main, 1401);
+
+        std::string outside, cut;
+        const std::vector<std::string> titles = {"録画ファイル名", "開始", "終了", "長さ", "種別/結果"};
+        EXPECT_TRUE(WaitFor([&] { return (outside = ControlsOutside(main)).empty(); }, 5000)) << outside;
+        EXPECT_TRUE(WaitFor([&] { return ListRowCount(list) == 3 && (cut = CutTexts(list, titles)).empty(); }, 5000))
+            << cut;
+        RECT window;
+        GetWindowRect(main, &window);
+        // At 96 DPI the stored rectangle is taken as it is.
+        if (dpi == 96) {
+            EXPECT_EQ(c.Left, window.left);
+            EXPECT_EQ(c.Top, window.top);
+            EXPECT_EQ(c.Right, window.right);
+            EXPECT_EQ(c.Bottom, window.bottom);
+        }
+
+        run.Command(1001);
+        HWND chooser = nullptr, drives = nullptr;
+        ASSERT_TRUE(WaitFor([&] { return (chooser = FindChooser(run.Id())) != nullptr; }, 10000));
+        ASSERT_TRUE(WaitFor([&] { return (drives = FindDriveList(chooser)) != nullptr && ListRowCount(drives) > 0; },
+                            10000));
+        const std::vector<std::string> driveTitles = {"ドライブ", "空き", "予約", "残り"};
+        EXPECT_TRUE(WaitFor([&] { return (cut = CutTexts(drives, driveTitles)).empty(); }, 5000)) << cut;
+        PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(WaitFor([&] { return !IsWindow(chooser); }, 10000));
+        ASSERT_EQ(0, run.Exit());
+    }
+}
+
+}  // namespace
