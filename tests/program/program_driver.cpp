@@ -1,6 +1,7 @@
 #include "tests/program/program_driver.h"
 
 #include <commctrl.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -190,30 +191,78 @@ bool IsProgramTip(const std::string& tip) {
            tip.compare(0, strlen(SpaceWarningHead), SpaceWarningHead) == 0;
 }
 
+namespace {
+
+// TOOLINFOA as a 64-bit process lays it out: handles and pointers of eight
+// bytes. A 64-bit tooltip control refuses the 32-bit record as too short.
+struct ToolInfoA64 {
+    UINT cbSize;
+    UINT uFlags;
+    UINT64 hwnd;
+    UINT64 uId;
+    RECT rect;
+    UINT64 hinst;
+    UINT64 lpszText;
+    UINT64 lParam;
+    UINT64 lpReserved;
+};
+static_assert(sizeof(ToolInfoA64) == 72 && offsetof(ToolInfoA64, lpszText) == 48, "the 64-bit TOOLINFOA layout");
+
+void SetToolText(TOOLINFOA* info, char* text) { info->lpszText = text; }
+void SetToolText(ToolInfoA64* info, char* text) { info->lpszText = (UINT64)(UINT_PTR)text; }
+
+// Whether the process runs as 64-bit code: a process that is not WOW64
+// while this one is. (This driver is 32-bit code; on 32-bit Windows no
+// process is WOW64.)
+bool Is64BitProcess(DWORD processId) {
+    BOOL self = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &self) || !self) return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+    if (!process) return false;
+    BOOL other = TRUE;
+    BOOL asked = IsWow64Process(process, &other);
+    CloseHandle(process);
+    return asked && !other;
+}
+
+// The texts of every tool of one tooltip window, read with the shell's
+// record layout (Info) through a buffer in the shell's memory.
+template <typename Info>
+void AppendToolTexts(HWND tip, std::vector<std::string>* tips) {
+    LRESULT count = Send(tip, TTM_GETTOOLCOUNT, 0, 0);
+    // The control copies a tool's text without a length; a tray tip is far shorter.
+    const SIZE_T textSize = 1024;
+    RemoteBuffer remote(tip, sizeof(Info) + textSize);
+    for (LRESULT i = 0; i < count && remote.Ok(); ++i) {
+        Info info = {};
+        info.cbSize = sizeof info;
+        SetToolText(&info, remote.At(sizeof info));
+        char text[textSize] = "";
+        if (!remote.Write(0, &info, sizeof info) || !remote.Write(sizeof info, text, 1)) break;
+        if (Send(tip, TTM_ENUMTOOLSA, (WPARAM)i, (LPARAM)remote.At(0)) <= 0) continue;
+        if (!remote.Read(sizeof info, text, textSize)) continue;
+        text[textSize - 1] = '\0';
+        tips->push_back(text);
+    }
+}
+
+}  // namespace
+
 std::vector<std::string> TrayTips(void) {
     std::vector<std::string> tips;
     HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
     DWORD shell = 0;
     if (!tray || !GetWindowThreadProcessId(tray, &shell)) return tips;
+    const bool wide = Is64BitProcess(shell);
     for (HWND tip = FindWindowExA(nullptr, nullptr, TOOLTIPS_CLASSA, nullptr); tip;
          tip = FindWindowExA(nullptr, tip, TOOLTIPS_CLASSA, nullptr)) {
         DWORD process = 0;
         GetWindowThreadProcessId(tip, &process);
         if (process != shell) continue;
-        LRESULT count = Send(tip, TTM_GETTOOLCOUNT, 0, 0);
-        const SIZE_T textSize = 256;
-        RemoteBuffer remote(tip, sizeof(TOOLINFOA) + textSize);
-        for (LRESULT i = 0; i < count && remote.Ok(); ++i) {
-            TOOLINFOA info = {};
-            info.cbSize = sizeof info;
-            info.lpszText = remote.At(sizeof info);
-            char text[textSize] = "";
-            if (!remote.Write(0, &info, sizeof info) || !remote.Write(sizeof info, text, 1)) break;
-            if (Send(tip, TTM_ENUMTOOLSA, (WPARAM)i, (LPARAM)remote.At(0)) <= 0) continue;
-            if (!remote.Read(0, &info, sizeof info) || !remote.Read(sizeof info, text, textSize)) continue;
-            text[textSize - 1] = '\0';
-            tips.push_back(text);
-        }
+        if (wide)
+            AppendToolTexts<ToolInfoA64>(tip, &tips);
+        else
+            AppendToolTexts<TOOLINFOA>(tip, &tips);
     }
     return tips;
 }
