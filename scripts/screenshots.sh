@@ -23,7 +23,7 @@ mkdir -p "$out"
 rm -rf "$work" "$out"/*.png
 mkdir -p "$work"
 
-use_prefix "$out/wineprefix"
+use_prefix "$out/$prefix_name"
 trap stop_wine EXIT
 trap 'exit 130' INT TERM
 start_wine
