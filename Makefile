@@ -74,6 +74,8 @@ program: setup
 	cmake --preset win32 >/dev/null
 	cmake --build --preset win32 --target $(PROGRAM_TARGETS)
 
+# WINEARCH=win64 (make demo WINEARCH=win64; also run, screenshots): in a 64-bit
+# prefix, as on 64-bit Windows, where Tarvolin runs under WOW64.
 demo: program
 	./scripts/demo.sh
 

@@ -54,9 +54,10 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 
 # The benchmark's own prefix: the tests' tray icons and processes stay out of
-# its figures, and its wineserver -k ends nothing of theirs.
+# its figures, and its wineserver -k ends nothing of theirs. It is 32-bit
+# Windows whatever WINEARCH the caller has, so that figures compare.
 prefix=$build/bench-wineprefix
-export WINEPREFIX="$prefix" WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml="
 "$root/scripts/wine-prefix" "$prefix" || exit 1
 

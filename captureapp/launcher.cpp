@@ -12,6 +12,7 @@
 #include "settings/options.h"
 
 HWND LauncherOwner = nullptr;
+AppPathsKeyOpener OpenAppPathsKey = RegOpenKeyExA;
 
 namespace {
 
@@ -52,14 +53,15 @@ const DWORD PollMs = 100;
 const int WaitCycles = 300;
 const size_t LogLineSize = 1024;
 
-// The App Paths key's default value into CaptureAppPath; 0 when the key or
-// its value cannot be read.
-BOOL ReadRegisteredPath(const char* exeName) {
+// The App Paths key's default value, in the registry view that view selects
+// (0: this process's own), into CaptureAppPath; 0 when the key or its value
+// cannot be read.
+BOOL ReadRegisteredPath(const char* exeName, REGSAM view) {
     char key[SettingsPathSize];
     int n = snprintf(key, sizeof key, AppPathsKey, exeName);
     if (n <= 0 || (size_t)n >= sizeof key) return FALSE;
     HKEY opened;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &opened) != ERROR_SUCCESS) return FALSE;
+    if (OpenAppPathsKey(HKEY_LOCAL_MACHINE, key, 0, KEY_READ | view, &opened) != ERROR_SUCCESS) return FALSE;
     DWORD size = (DWORD)CaptureAppPathSize;
     LONG read = RegQueryValueExA(opened, nullptr, nullptr, nullptr, (BYTE*)CaptureAppPath, &size);
     RegCloseKey(opened);
@@ -208,7 +210,10 @@ void SetLayoutFromVersion() {
 BOOL LaunchNeededElevation(void) { return NeededElevation; }
 
 HWND LaunchCaptureApp(const char* title, const char* className, const char* exeName) {
-    if (!ReadRegisteredPath(exeName)) ReadStoredPath(exeName);
+    // On 64-bit Windows this 32-bit program sees the 32-bit view of the key,
+    // and a 64-bit installer registers in the other one. (32-bit Windows has
+    // one view and ignores the flag: the same key is read twice.)
+    if (!ReadRegisteredPath(exeName, 0) && !ReadRegisteredPath(exeName, KEY_WOW64_64KEY)) ReadStoredPath(exeName);
     CaptureAppWindow = nullptr;
     NeededElevation = FALSE;
     for (;;) {

@@ -8,19 +8,28 @@
 // exists, null before.
 extern HWND LauncherOwner;
 
+// How the launcher opens the App Paths key under HKEY_LOCAL_MACHINE:
+// RegOpenKeyExA, unless a test puts its own in (Wine shows the key alike in
+// both registry views, so only such a stand-in can tell them apart). The
+// launcher asks for this process's own view first (no view flag in access),
+// and for the 64-bit one (KEY_WOW64_64KEY) only when the first has no key or
+// no readable value.
+typedef LONG(WINAPI* AppPathsKeyOpener)(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY opened);
+extern AppPathsKeyOpener OpenAppPathsKey;
+
 // The chooser's caption; tests look the dialog up by it.
 inline constexpr char CaptureAppChooserTitle[] = "アプリケーション実行ファイル名入力";
 // The static text by which VersionAdviceBox, CaptureApp's advice to run its
 // latest-version check, is told from its other message boxes.
 inline constexpr char VersionAdviceBoxNeedle[] = "最新バージョンチェックの実行をお勧めします";
 
-// Starts exeName (found under its App Paths key, else the settings row, else
-// asked for) and waits for the new process's top-level window of className
-// whose title contains title. Sets CaptureAppWindow and CaptureAppLayout and
-// returns the window; null when the user cancels the chooser. Runs on
-// RecorderThread; the chooser is modal on it. StopRequested ends every wait
-// inside: the launch then yields null at once, starting and asking nothing
-// more.
+// Starts exeName (found under its App Paths key, in the 32-bit registry view
+// and then the 64-bit one, else the settings row, else asked for) and waits
+// for the new process's top-level window of className whose title contains
+// title. Sets CaptureAppWindow and CaptureAppLayout and returns the window;
+// null when the user cancels the chooser. Runs on RecorderThread; the chooser
+// is modal on it. StopRequested ends every wait inside: the launch then yields
+// null at once, starting and asking nothing more.
 HWND LaunchCaptureApp(const char* title, const char* className, const char* exeName);
 
 // Whether the latest LaunchCaptureApp that yielded null did so because the

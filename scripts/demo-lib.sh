@@ -6,6 +6,17 @@ win32="$root/build/win32"
 driver="$win32/tests/program/tarvolin-driver.exe"
 simulator="$win32/capturesim/v3/V-Osprin.exe"
 
+# The prefixes' Windows: win32, or win64 for 64-bit Windows, where the program
+# runs under WOW64 beside a 64-bit shell (make demo WINEARCH=win64). Each has
+# a prefix of its own, wineprefix or wineprefix64.
+wine_arch=${WINEARCH:-win32}
+case $wine_arch in
+    win32) prefix_name=wineprefix ;;
+    win64) prefix_name=wineprefix64 ;;
+    *) echo "WINEARCH is $wine_arch; it must be win32 or win64" >&2; exit 1 ;;
+esac
+export WINEARCH="$wine_arch"
+
 # A host path as Wine sees it: /work/x becomes Z:\work\x.
 winpath() { printf 'Z:%s' "$1" | tr / '\\'; }
 

@@ -23,10 +23,10 @@ shots="$demo/screenshots"
 list="$demo/demo.lst"
 # Everything of the last run goes, except the prefix, which takes a while to make.
 mkdir -p "$demo"
-find "$demo" -mindepth 1 -maxdepth 1 ! -name wineprefix ! -name wineprefix.lock -exec rm -rf {} +
+find "$demo" -mindepth 1 -maxdepth 1 ! -name "wineprefix*" -exec rm -rf {} +
 mkdir -p "$rec" "$shots"
 
-use_prefix "$demo/wineprefix"
+use_prefix "$demo/$prefix_name"
 trap stop_wine EXIT
 trap 'exit 130' INT TERM
 start_wine

@@ -17,7 +17,7 @@ done
 
 run="$root/build/run"
 mkdir -p "$run/rec"
-use_prefix "$run/wineprefix"
+use_prefix "$run/$prefix_name"
 trap stop_wine EXIT
 trap 'exit 130' INT TERM
 # On a desktop the window manager frames and moves the windows (the prefix

@@ -51,7 +51,7 @@ list="$work/sample.lst"
 # Tarvolin started and every picture taken, Tarvolin ended, Wine stopped.
 shoot() {
     dpi=$1
-    if [ "$dpi" = 96 ]; then use_prefix "$out/wineprefix"; else use_prefix "$out/wineprefix-dpi$dpi"; fi
+    if [ "$dpi" = 96 ]; then use_prefix "$out/$prefix_name"; else use_prefix "$out/$prefix_name-dpi$dpi"; fi
     wineserver -p >/dev/null 2>&1 || true
     timeout -k 10 60 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
         </dev/null >/dev/null 2>&1 || { echo "screenshots: could not set LogPixels to $dpi" >&2; exit 1; }

@@ -28,12 +28,12 @@ done
 # so the build may change while the soak runs.
 soak="$root/build/soak"
 mkdir -p "$soak"
-find "$soak" -mindepth 1 -maxdepth 1 ! -name wineprefix ! -name wineprefix.lock -exec rm -rf {} +
+find "$soak" -mindepth 1 -maxdepth 1 ! -name "wineprefix*" -exec rm -rf {} +
 cp "$win32/Tarvolin.exe" "$soak/Tarvolin.exe"
 cp "$simulator" "$soak/V-Osprin.exe"
 cp "$soak_exe" "$soak/tarvolin-soak.exe"
 
-use_prefix "$soak/wineprefix"
+use_prefix "$soak/$prefix_name"
 trap stop_wine EXIT
 trap 'exit 130' INT TERM
 start_wine

@@ -1,6 +1,7 @@
 #include "tests/program/program_driver.h"
 
 #include <commctrl.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -234,30 +235,80 @@ bool IsProgramTip(const std::string& tip) {
            tip.compare(0, strlen(SpaceWarningHead), SpaceWarningHead) == 0;
 }
 
+namespace {
+
+// TOOLINFOW as a 64-bit process lays it out: handles and pointers of eight
+// bytes. A 64-bit tooltip control refuses the 32-bit record as too short.
+struct ToolInfo64 {
+    UINT cbSize;
+    UINT uFlags;
+    UINT64 hwnd;
+    UINT64 uId;
+    RECT rect;
+    UINT64 hinst;
+    UINT64 lpszText;
+    UINT64 lParam;
+    UINT64 lpReserved;
+};
+static_assert(sizeof(ToolInfo64) == 72 && offsetof(ToolInfo64, lpszText) == 48, "the 64-bit TOOLINFOW layout");
+
+void SetToolText(TOOLINFOW* info, char* text) { info->lpszText = (LPWSTR)text; }
+void SetToolText(ToolInfo64* info, char* text) { info->lpszText = (UINT64)(UINT_PTR)text; }
+
+// Whether the process runs as 64-bit code: a process that is not WOW64
+// while this one is. (This driver is 32-bit code; on 32-bit Windows no
+// process is WOW64.)
+bool Is64BitProcess(DWORD processId) {
+    BOOL self = FALSE;
+    if (!IsWow64Process(GetCurrentProcess(), &self) || !self) return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+    if (!process) return false;
+    BOOL other = TRUE;
+    BOOL asked = IsWow64Process(process, &other);
+    CloseHandle(process);
+    return asked && !other;
+}
+
+// The texts of every tool of one tooltip window, read with the shell's
+// record layout (Info) through a buffer in the shell's memory. They are read
+// as UTF-16, what the shell shows, and turned into code page 932 here: an
+// ANSI read would be converted with the shell's code page.
+template <typename Info>
+void AppendToolTexts(HWND tip, std::vector<std::string>* tips) {
+    LRESULT count = Send(tip, TTM_GETTOOLCOUNT, 0, 0);
+    // The control copies a tool's text without a length; a tray tip is far shorter.
+    const SIZE_T textSize = 1024;
+    RemoteBuffer remote(tip, sizeof(Info) + textSize * sizeof(WCHAR));
+    for (LRESULT i = 0; i < count && remote.Ok(); ++i) {
+        Info info = {};
+        info.cbSize = sizeof info;
+        SetToolText(&info, remote.At(sizeof info));
+        WCHAR text[textSize] = L"";
+        if (!remote.Write(0, &info, sizeof info) || !remote.Write(sizeof info, text, sizeof text[0])) break;
+        if (Send(tip, TTM_ENUMTOOLSW, (WPARAM)i, (LPARAM)remote.At(0)) <= 0) continue;
+        if (!remote.Read(sizeof info, text, sizeof text)) continue;
+        text[textSize - 1] = 0;
+        tips->push_back(From932(text));
+    }
+}
+
+}  // namespace
+
 std::vector<std::string> TrayTips(void) {
     std::vector<std::string> tips;
     HWND tray = FindWindowA("Shell_TrayWnd", nullptr);
     DWORD shell = 0;
     if (!tray || !GetWindowThreadProcessId(tray, &shell)) return tips;
+    const bool wide = Is64BitProcess(shell);
     for (HWND tip = FindWindowExA(nullptr, nullptr, TOOLTIPS_CLASSA, nullptr); tip;
          tip = FindWindowExA(nullptr, tip, TOOLTIPS_CLASSA, nullptr)) {
         DWORD process = 0;
         GetWindowThreadProcessId(tip, &process);
         if (process != shell) continue;
-        LRESULT count = Send(tip, TTM_GETTOOLCOUNT, 0, 0);
-        const SIZE_T textSize = 256;
-        RemoteBuffer remote(tip, sizeof(TOOLINFOW) + textSize * sizeof(WCHAR));
-        for (LRESULT i = 0; i < count && remote.Ok(); ++i) {
-            TOOLINFOW info = {};
-            info.cbSize = sizeof info;
-            info.lpszText = (LPWSTR)remote.At(sizeof info);
-            WCHAR text[textSize] = L"";
-            if (!remote.Write(0, &info, sizeof info) || !remote.Write(sizeof info, text, sizeof text[0])) break;
-            if (Send(tip, TTM_ENUMTOOLSW, (WPARAM)i, (LPARAM)remote.At(0)) <= 0) continue;
-            if (!remote.Read(0, &info, sizeof info) || !remote.Read(sizeof info, text, sizeof text)) continue;
-            text[textSize - 1] = 0;
-            tips.push_back(From932(text));
-        }
+        if (wide)
+            AppendToolTexts<ToolInfo64>(tip, &tips);
+        else
+            AppendToolTexts<TOOLINFOW>(tip, &tips);
     }
     return tips;
 }

@@ -3,10 +3,12 @@
 // that passes over other copies, VersionAdviceBox and the layout.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <string.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "captureapp/launcher.h"
 #include "captureapp/window_search.h"
@@ -101,6 +103,7 @@ protected:
         WriteSimConfig(dir.File("sim.ini"), {});
     }
     void TearDown() override {
+        OpenAppPathsKey = RegOpenKeyExA;
         sims.EndNew();
         RemoveAppPath();
         CloseLog();
@@ -270,6 +273,103 @@ INSTANTIATE_TEST_SUITE_P(Launcher, LauncherStartFailure,
                          [](const ::testing::TestParamInfo<StartFailureCase>& info) {
                              return std::string(info.param.Name);
                          });
+
+// The registry views of the App Paths key as the launcher's opener sees
+// them: a key of the test under HKEY_CURRENT_USER stands for each view (Wine
+// shows App Paths alike in both), and every open is recorded by its view.
+namespace views {
+
+const char Root[] = "Software\\TarvolinTest\\AppPathsViews";
+std::vector<std::string> Opened;
+
+LONG WINAPI Open(HKEY root, LPCSTR subKey, DWORD options, REGSAM access, PHKEY opened) {
+    const REGSAM viewFlags = KEY_WOW64_32KEY | KEY_WOW64_64KEY;
+    const bool other = (access & viewFlags) == KEY_WOW64_64KEY;
+    if (root != HKEY_LOCAL_MACHINE || strcmp(subKey, AppPathsKey) != 0 || (access & KEY_READ) != KEY_READ ||
+        (!other && (access & viewFlags))) {
+        Opened.push_back(std::string("unexpected ") + subKey);
+        return ERROR_ACCESS_DENIED;
+    }
+    Opened.push_back(other ? "64" : "32");
+    std::string key = std::string(Root) + (other ? "\\64" : "\\32");
+    return RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), options, access & ~viewFlags, opened);
+}
+
+// What a view holds: no key, a key without its default value, or the path of
+// the simulator of that major version.
+enum Entry { NoKey = 0, NoValue = 1, Sim2 = 2, Sim3 = 3 };
+
+bool Put(const char* view, Entry entry) {
+    std::string key = std::string(Root) + "\\" + view;
+    if (entry == NoKey) return true;
+    HKEY created;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &created, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    LONG set = ERROR_SUCCESS;
+    if (entry != NoValue) {
+        std::string exe = SimulatorPath((int)entry);
+        set = RegSetValueExA(created, nullptr, 0, REG_SZ, (const BYTE*)exe.c_str(), (DWORD)exe.size() + 1);
+    }
+    RegCloseKey(created);
+    return set == ERROR_SUCCESS;
+}
+
+void Clear() {
+    RegDeleteKeyA(HKEY_CURRENT_USER, (std::string(Root) + "\\32").c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, (std::string(Root) + "\\64").c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, Root);
+    RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\TarvolinTest");
+}
+
+}  // namespace views
+
+// The program's own (32-bit) view of App Paths first; the 64-bit view only
+// when that has no key or no readable value; the settings row only after
+// both. Every case's sources that must not be used hold the other simulator,
+// whose layout would tell.
+TEST_F(Launcher, AppPathsOwnViewFirstThenThe64BitView) {
+    REQUIRE_SIMULATOR();
+    struct ViewCase {
+        const char* Name;
+        views::Entry View32;
+        views::Entry View64;
+        int StoredMajor;
+        std::vector<std::string> Opened;
+    };
+    const ViewCase cases[] = {
+        {"OwnViewServes", views::Sim2, views::Sim3, 3, {"32"}},
+        {"NoKeyInOwnView", views::NoKey, views::Sim2, 3, {"32", "64"}},
+        {"NoValueInOwnView", views::NoValue, views::Sim2, 3, {"32", "64"}},
+        {"NeitherView", views::NoKey, views::NoValue, 2, {"32", "64"}},
+    };
+    for (const ViewCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        views::Clear();
+        ASSERT_TRUE(views::Put("32", c.View32));
+        ASSERT_TRUE(views::Put("64", c.View64));
+        TempDir::WriteAll(SettingsFile(), StoredPathLine(SimulatorPath(c.StoredMajor)));
+        views::Opened.clear();
+        CaptureAppPath[0] = '\0';
+        CaptureAppLayout = 1;
+        OpenAppPathsKey = views::Open;
+        HWND window;
+        int appearances;
+        {
+            ChooserAnswerer chooser("", SettingsFile());
+            window = Launch();
+            appearances = chooser.Appearances();
+        }
+        OpenAppPathsKey = RegOpenKeyExA;
+        sims.EndNew();
+        EXPECT_NE(nullptr, window);
+        EXPECT_EQ(SimulatorPath(2), CaptureAppPath);
+        EXPECT_EQ(0, CaptureAppLayout);
+        EXPECT_EQ(c.Opened, views::Opened);
+        EXPECT_EQ(0, appearances);
+    }
+    views::Clear();
+}
 
 // A copy that the user started is passed over: the launcher waits for the
 // window of its own process even while the other one is the only match, and
