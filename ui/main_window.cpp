@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <stdio.h>
+#include <algorithm>
 
 #include "captureapp/capture_app_port.h"
 #include "captureapp/launcher.h"
@@ -120,7 +121,9 @@ void KeepWindowRect(HWND window) {
 
 // The smallest window that holds every control of the editor whole, with the
 // list's right margin beside the rightmost, and below them the list with its
-// heading and its bottom margin: the window as laid out now, at its DPI.
+// heading and its bottom margin; and no smaller than the dialog as created at
+// its DPI, so that the list keeps the rows the dialog was made with: the
+// window as laid out now, at its DPI.
 SIZE FittingWindowSize(HWND window) {
     RECT client, frame, list;
     GetClientRect(window, &client);
@@ -144,7 +147,9 @@ SIZE FittingWindowSize(HWND window) {
     const LONG height = list.top + listBorders + (heading.bottom - heading.top) + ListMargins[1];
     const LONG frameWidth = (frame.right - frame.left) - client.right;
     const LONG frameHeight = (frame.bottom - frame.top) - client.bottom;
-    return SIZE{width + frameWidth, height + frameHeight};
+    const LONG createdWidth = frame.right - frame.left;
+    const LONG createdHeight = frame.bottom - frame.top;
+    return SIZE{std::max(width + frameWidth, createdWidth), std::max(height + frameHeight, createdHeight)};
 }
 
 // The stored rectangle stays in pixels, and the settings do not say at which

@@ -106,6 +106,11 @@ TEST(ProgramDpi, WindowOfA96DpiRunHoldsItsControlsAndWholeTexts) {
         EXPECT_TRUE(WaitFor([&] { return (outside = ControlsOutside(main)).empty(); }, 5000)) << outside;
         EXPECT_TRUE(WaitFor([&] { return ListRowCount(list) == 3 && (cut = CutTexts(list, titles)).empty(); }, 5000))
             << cut;
+        // The list keeps room for the rows the dialog was made with: all
+        // three here, not a heading alone under the editor.
+        LRESULT rowsShown = 0;
+        EXPECT_TRUE(WaitFor([&] { return (rowsShown = SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0)) >= 3; }, 5000))
+            << rowsShown << " rows shown";
         RECT window;
         GetWindowRect(main, &window);
         // At 96 DPI the stored rectangle is taken as it is.
