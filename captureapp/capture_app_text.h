@@ -19,6 +19,10 @@ extern UINT (*CaptureAppCodePage)(void);
 // read. Under Wine the locale's value follows the Unix LC_CTYPE of the
 // process, as its code page does; the registry value follows the user's
 // locale and is rewritten by every process that starts.
+// With 65001 the conversions go through UTF-8 as with any other code page:
+// ASCII passes unchanged, and bytes that are no UTF-8 (CaptureApp's own 932
+// texts as much as our Japanese names) come through as U+FFFD, which is what
+// CaptureApp's own ANSI calls make of them there too.
 UINT SystemAnsiCodePage(void);
 
 // Bytes in codePage into UTF-16, at most count characters with the
