@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "captureapp/capture_app_messages.h"
+#include "captureapp/capture_app_text.h"
 #include "captureapp/control_actions.h"
 #include "captureapp/launcher.h"
 #include "captureapp/window_search.h"
@@ -14,21 +15,9 @@ const int MessageTextId = 0xFFFF;
 
 // WM_GETTEXT of at most size - 1 bytes, always terminated; the length read,
 // or -1 when the window did not answer (or has gone meanwhile).
-int ReadText(HWND window, char* text, int size) {
-    if (size <= 0) return 0;
-    text[0] = '\0';
-    LRESULT read = 0;
-    if (!window || !SendToCaptureApp(window, WM_GETTEXT, (WPARAM)size, (LPARAM)text, &read)) {
-        text[0] = '\0';
-        return -1;
-    }
-    if (read < 0) read = 0;
-    if (read >= size) read = size - 1;
-    text[read] = '\0';
-    return (int)read;
-}
+int ReadText(HWND window, char* text, int size) { return ReadCaptureAppText(window, SentText, text, size); }
 
-HWND FindMessageBox(void*, HWND after) { return FindWindowExA(nullptr, after, "#32770", CaptureAppTitle); }
+HWND FindMessageBox(void*, HWND after) { return FindCaptureAppWindow(after, "#32770", CaptureAppTitle); }
 
 int GetMessageBoxText(void*, HWND box, char* text, int size) {
     return ReadText(GetDlgItem(box, MessageTextId), text, size);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "captureapp/capture_app_messages.h"
+#include "captureapp/capture_app_text.h"
 #include "captureapp/text_match.h"
 #include "captureapp/window_search.h"
 #include "recorder/capture_app_controls.h"
@@ -107,14 +108,14 @@ FileNameOutcome TryEnterFileName(const char* text, size_t length) {
                            ControlId(&FileNameBox, CaptureAppLayout), 0, 0, TRUE);
     if (!box) return FileNameNotYet;
     LRESULT set = 0;
-    if (!SendToCaptureApp(box, WM_SETTEXT, 0, (LPARAM)text, &set)) return SendFailure(box);
+    if (!WriteCaptureAppText(box, text, &set)) return SendFailure(box);
     if (!set) return FileNameNotYet;
     // Room for one byte more than written, but the box is told length + 1,
     // so a longer text comes back cut to what was written.
     char* readBack = (char*)calloc(length + 2, 1);
     if (!readBack) return FileNameNotYet;
     FileNameOutcome outcome = FileNameNotYet;
-    if (!SendToCaptureApp(box, WM_GETTEXT, (WPARAM)(length + 1), (LPARAM)readBack, nullptr)) {
+    if (ReadCaptureAppText(box, SentText, readBack, (int)(length + 1)) < 0) {
         outcome = SendFailure(box);
     } else if (strcmp(readBack, text) == 0) {
         outcome = FileNameEntered;

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "captureapp/capture_app_messages.h"
+#include "captureapp/capture_app_text.h"
 #include "captureapp/window_search.h"
 #include "recorder/capture_app_state.h"
 #include "recorder/recorder_state.h"
@@ -138,24 +139,20 @@ void ReplaceLineBreaks(char* text) {
 // it shows: logged, then answered No until it has gone. Yes would start the
 // check, which is not ours to start.
 void AnswerVersionAdviceBox(const char* title) {
-    HWND box = FindWindowA(MessageBoxClass, title);
+    HWND box = FindCaptureAppWindow(nullptr, MessageBoxClass, title);
     if (!box || !FindControl(box, "static", VersionAdviceBoxNeedle, 0, 0, 0, TRUE)) return;
 
     char line[LogLineSize];
     int prefix = snprintf(line, sizeof line, "%s", AdviceBoxLinePrefix);
     if (prefix < 0 || (size_t)prefix >= sizeof line) return;
     HWND text = GetDlgItem(box, MessageTextId);
-    LRESULT read = 0;
     size_t room = sizeof line - (size_t)prefix;
     // A box of a copy running as administrator (the one just started is
     // not) takes nothing from us: it is neither read, logged nor answered,
     // and answering it would go on until the user closes it. The recorder's
     // watch says once that it is there.
     if (CaptureAppRefuses(box)) return;
-    if (!text || !SendToCaptureApp(text, WM_GETTEXT, (WPARAM)room, (LPARAM)(line + prefix), &read) ||
-        read < 0)
-        read = 0;
-    line[prefix + ((size_t)read < room ? (size_t)read : room - 1)] = '\0';
+    if (ReadCaptureAppText(text, SentText, line + prefix, (int)room) < 0) line[prefix] = '\0';
     ReplaceLineBreaks(line);
     SYSTEMTIME now;
     GetLocalTime(&now);

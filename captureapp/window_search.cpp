@@ -1,5 +1,6 @@
 #include "captureapp/window_search.h"
 
+#include "captureapp/capture_app_text.h"
 #include "captureapp/text_match.h"
 
 namespace {
@@ -18,11 +19,11 @@ bool IsTopLevelMatch(HWND window, const char* title, const char* className, BOOL
     if (visibleOnly && !IsWindowVisible(window)) return false;
     char text[SearchTextSize];
     if (className) {
-        if (GetClassNameA(window, text, sizeof text) <= 0) return false;
+        if (ReadCaptureAppText(window, ClassName, text, sizeof text) <= 0) return false;
         if (!LowerAndEquals(text, className)) return false;
     }
     if (title) {
-        if (GetWindowTextA(window, text, sizeof text) <= 0) return false;
+        if (ReadCaptureAppText(window, WindowTitle, text, sizeof text) <= 0) return false;
         CharLowerA(text);
         if (!ContainsAtCharBoundary(text, title)) return false;
     }
@@ -32,12 +33,12 @@ bool IsTopLevelMatch(HWND window, const char* title, const char* className, BOOL
 bool IsControlMatch(HWND child, const ControlQuery* query) {
     char text[SearchTextSize];
     if (query->ClassText) {
-        if (GetClassNameA(child, text, sizeof text) <= 0) return false;
+        if (ReadCaptureAppText(child, ClassName, text, sizeof text) <= 0) return false;
         CharLowerA(text);
         if (!ContainsBytes(text, query->ClassText)) return false;
     }
     if (query->WindowText) {
-        if (GetWindowTextA(child, text, sizeof text) <= 0) return false;
+        if (ReadCaptureAppText(child, WindowTitle, text, sizeof text) <= 0) return false;
         CharLowerA(text);
         if (!ContainsBytes(text, query->WindowText)) return false;
     }

@@ -1,6 +1,8 @@
 // Finding windows and controls anew for every action: by class, text, id,
 // position and visibility. No state is kept between calls; every call has its
 // own buffers, so the UI thread and RecorderThread may search at once.
+// Class names and window texts are read as CaptureApp shows them, in its code
+// page (capture_app_text.h); the needles are ours.
 #pragma once
 #include <windows.h>
 

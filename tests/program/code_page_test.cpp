@@ -157,7 +157,9 @@ protected:
 
 // Started 50 s ago, one minute long, into a folder and a file with Japanese
 // names: the recording is made under that name, the log names it, and the
-// list is saved with the name's bytes unchanged.
+// list is saved with the name's bytes unchanged. Only a CaptureApp that runs
+// in 932 can take such a name: a system whose code page for programs
+// without one of their own is 932, whatever the language of the user's.
 TEST_F(ProgramCodePageRecording, JapaneseNameIsRecordedAndSavedUnchanged) {
     const std::string folder = run.Dir.File("録画ソフト");
     ASSERT_TRUE(CreateDirectoryW(Wide932(folder).c_str(), nullptr));
@@ -172,6 +174,25 @@ TEST_F(ProgramCodePageRecording, JapaneseNameIsRecordedAndSavedUnchanged) {
     EXPECT_TRUE(WaitFor([&] { return FileExists932(recorded); }, 10000));
     ASSERT_EQ(0, run.Exit());
     EXPECT_EQ(name + "|", run.List().substr(0, name.size() + 1));
+    EXPECT_NE(std::string::npos, run.List().find("|0|1|8193|7\r\n")) << run.List();
+    auto log = run.LogTexts();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(recorded + " 録画終了", log.back());
+}
+
+// The simulator runs in the system's code page, which under US English is
+// 1252 while we run in 932: it is found by its title, takes the name, records
+// and stops, and the outcome is Finished.
+TEST_F(ProgramCodePageRecording, AsciiNameIsRecordedWhateverCaptureAppsCodePage) {
+    const std::string name = run.Dir.File("news.avi");
+    run.WriteList(name + "|" + ListTimeFromNow(-50) + "|0|1|1|7\r\n");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitInTray());
+    EXPECT_TRUE(WaitFor([&] { return Shown(4) == "一回/録画中"; }, 30000)) << Shown(4);
+    EXPECT_TRUE(WaitFor([&] { return Shown(4) == "一回/終了"; }, 90000)) << Shown(4);
+    const std::string recorded = run.Dir.File("news_000.avi");
+    EXPECT_TRUE(WaitFor([&] { return FileExists932(recorded); }, 10000));
+    ASSERT_EQ(0, run.Exit());
     EXPECT_NE(std::string::npos, run.List().find("|0|1|8193|7\r\n")) << run.List();
     auto log = run.LogTexts();
     ASSERT_FALSE(log.empty());
