@@ -38,7 +38,7 @@ DWORD Ticks;
 void LocalNow(void*, SYSTEMTIME* now) { *now = Now; }
 void NoSleep(void*, DWORD) {}
 DWORD TickCount(void*) { return Ticks += 10; }
-HWND NoWindow(void*) { return nullptr; }
+HWND NoWindow(void*, HWND) { return nullptr; }
 int NoText(void*, HWND, char* text, int size) {
     if (size > 0) text[0] = '\0';
     return 0;
@@ -89,7 +89,8 @@ const uint64_t StepsCompared = 1ull << 14;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const RecorderPorts Ports = {
         {nullptr, LocalNow, NoSleep, TickCount},
-        {nullptr, NoWindow, NoText, No, No, No, NoControl, No, NoText, NoCheck, NoClick, NoName, NoLaunch},
+        {nullptr, NoWindow, NoText, No, No, No, NoControl, No, NoText, NoCheck, NoClick, NoName, NoLaunch, nullptr,
+         nullptr},
         {nullptr, Row, Row, Enable, Hidden, Enable, SetTitle, Hidden, Text},
         {nullptr, nullptr, nullptr},  // no system: nothing kept awake, no free space told
     };
