@@ -11,17 +11,6 @@ namespace {
 
 const uint64_t BytesPerMinute = 227415142ull;
 
-HWND FindChooser(DWORD process) { return FindProcessWindow(process, "#32770", "録画ファイル名入力"); }
-
-// The panel: the chooser's child dialog that holds the drive list.
-HWND FindDriveList(HWND chooser) {
-    HWND found = nullptr;
-    for (HWND child = FindWindowExA(chooser, nullptr, "#32770", nullptr); child && !found;
-         child = FindWindowExA(chooser, child, "#32770", nullptr))
-        found = GetDlgItem(child, 1402);
-    return found;
-}
-
 uint64_t Digits(const std::string& text) {
     uint64_t value = 0;
     for (char c : text) {

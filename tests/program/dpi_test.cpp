@@ -15,16 +15,6 @@
 
 namespace {
 
-HWND FindChooser(DWORD process) { return FindProcessWindow(process, "#32770", "録画ファイル名入力"); }
-
-HWND FindDriveList(HWND chooser) {
-    HWND found = nullptr;
-    for (HWND child = FindWindowExA(chooser, nullptr, "#32770", nullptr); child && !found;
-         child = FindWindowExA(chooser, child, "#32770", nullptr))
-        found = GetDlgItem(child, 1402);
-    return found;
-}
-
 int ScreenDpi() {
     HDC screen = GetDC(nullptr);
     int dpi = GetDeviceCaps(screen, LOGPIXELSX);

@@ -157,3 +157,15 @@ inline std::string IniText(const std::vector<std::pair<std::string, std::vector<
     }
     return text;
 }
+
+// The editor's file chooser of a run, and its drive panel's list.
+inline HWND FindChooser(DWORD process) { return FindProcessWindow(process, "#32770", "録画ファイル名入力"); }
+
+// The panel: the chooser's child dialog that holds the drive list.
+inline HWND FindDriveList(HWND chooser) {
+    HWND found = nullptr;
+    for (HWND child = FindWindowExA(chooser, nullptr, "#32770", nullptr); child && !found;
+         child = FindWindowExA(chooser, child, "#32770", nullptr))
+        found = GetDlgItem(child, 1402);
+    return found;
+}
