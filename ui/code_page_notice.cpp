@@ -16,13 +16,6 @@
 UINT(WINAPI* ActiveCodePage)(void) = GetACP;
 BOOL(WINAPI* ShellNotifyIconWide)(DWORD message, PNOTIFYICONDATAW data) = Shell_NotifyIconW;
 
-namespace {
-
-// The icon id of SetTrayIcon's record.
-const UINT TrayIconId = 1;
-
-}  // namespace
-
 int FormatCodePageNotice(char* text, size_t size) {
     const UINT codePage = ActiveCodePage();
     if (codePage == ProgramCodePage) return 0;

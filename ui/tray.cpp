@@ -20,7 +20,6 @@ namespace {
 
 // The first, 88-byte layout of the record: what every shell understands.
 const DWORD TrayIconDataSize = 88;
-const UINT TrayIconId = 1;
 const UINT_PTR TrayRetryTimer = 1;
 const UINT TrayRetryMilliseconds = 2000;
 

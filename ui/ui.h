@@ -9,6 +9,9 @@
 #include "recorder/ports.h"
 #include "reservations/reservation.h"
 
+// The id of the program's one tray icon, in every record sent to the shell.
+const UINT TrayIconId = 1;
+
 // Private messages of MainWindow.
 const UINT WM_APPEXIT = 0x7FFF;     // end the program in order (wParam, lParam 0)
 const UINT WM_TRAYNOTIFY = 0x7FFE;  // the tray icon's mouse messages, in lParam
