@@ -84,6 +84,7 @@ protected:
     }
     void TearDown() override {
         RegDeleteKeyA(HKEY_CURRENT_USER, key_);
+        RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\TarvolinTest");  // once no other run has a key there
         RunKeyPath = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
         AppCommandLine = "";
         DestroyMenu(TrayMenu);
