@@ -206,6 +206,7 @@ void OnInitDialog(HWND window) {
     TrayMenu = LoadMenuA(AppInstance, MAKEINTRESOURCEA(IDM_TRAY_MENU));
     SetUpLengthSpin(window);
     SetReservationListPath(AppCommandLine);
+    RegisterForRestart();
     MeasureListMargins(window);
     SetWindowLongA(ReservationListView, GWL_STYLE,
                    GetWindowLongA(ReservationListView, GWL_STYLE) | LVS_SHOWSELALWAYS);
@@ -377,6 +378,9 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_NOTIFY: OnListViewNotify((const NMHDR*)lParam); break;
     case WM_COMMAND: OnCommand(window, wParam); break;
     case WM_TRAYNOTIFY: OnTrayNotify(lParam); break;
+    case WM_INITMENUPOPUP:
+        if ((HMENU)wParam == GetSubMenu(TrayMenu, 0)) MarkStartWithWindows();
+        break;
     case WM_TRAYRETRY: OnTrayRetry(); break;
     case WM_TIMER:
         if (wParam == WakeCheckTimer)

@@ -104,10 +104,7 @@ void ShowStatusInTray(void) {
 
 namespace {
 
-FARPROC LookUpInUser32(const char* name) {
-    HMODULE user32 = GetModuleHandleA("user32.dll");
-    return user32 ? GetProcAddress(user32, name) : nullptr;
-}
+FARPROC LookUpInUser32(const char* name) { return LookUpLoadedFunction("user32.dll", name); }
 
 // ChangeWindowMessageFilterEx (Windows 7 on) and ChangeWindowMessageFilter
 // (Vista), which the headers of our target do not declare.
@@ -116,6 +113,11 @@ typedef BOOL(WINAPI* ProcessMessageFilter)(UINT message, DWORD flag);
 const DWORD MessageFilterAllow = 1;  // MSGFLT_ALLOW, and MSGFLT_ADD of the older call
 
 }  // namespace
+
+FARPROC LookUpLoadedFunction(const char* module, const char* name) {
+    HMODULE loaded = GetModuleHandleA(module);
+    return loaded ? GetProcAddress(loaded, name) : nullptr;
+}
 
 FARPROC (*LookUpUser32Function)(const char* name) = LookUpInUser32;
 
@@ -190,6 +192,7 @@ BOOL OnMenuCommand(WORD id) {
         ToggleOption(IDM_WAKE_UP, &WakeForReservations);
         OnWakeOptionChanged();
         return TRUE;
+    case IDM_START_WITH_WINDOWS: ToggleStartWithWindows(); return TRUE;
     case IDM_ALWAYS_ON_TOP:
         ToggleOption(IDM_ALWAYS_ON_TOP, &AlwaysOnTop);
         SetWindowPos(MainWindow, AlwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

@@ -137,6 +137,8 @@ void RegisterTaskbarCreated(void);
 // ChangeWindowMessageFilterEx, else the process-wide ChangeWindowMessageFilter,
 // else (systems without a filter) nothing is needed.
 void AllowTaskbarCreated(HWND window);
+// A function of a module this process has loaded, by name; null without it.
+FARPROC LookUpLoadedFunction(const char* module, const char* name);
 // How those two are found in user32 by name; tests put a stand-in here.
 extern FARPROC (*LookUpUser32Function)(const char* name);
 void OnTaskbarCreated(void);
@@ -144,7 +146,7 @@ void OnTrayRetry(void);
 void OnTrayTimer(void);
 void OnTrayNotify(LPARAM mouseMessage);
 void OnMainWindowRightButton(void);
-// Menu commands 30000-30004, 40001, 40003; non-zero when id was one of them.
+// Menu commands 30000-30004, 30010, 40001, 40003; non-zero when id was one of them.
 BOOL OnMenuCommand(WORD id);
 // Centres window on the cursor inside the area the taskbar leaves free.
 void PlaceNearCursor(HWND window);
@@ -173,6 +175,38 @@ void OnWakeOptionChanged(void);
 void AskWakeRearm(void);
 // At exit: the timer cancelled and closed.
 void CloseWakeTimer(void);
+
+// start_with_windows.cpp: Windows starts Tarvolin again with this run's list
+// at sign-in (the value RunValueName under HKEY_CURRENT_USER's RunKeyPath)
+// and after an update restart (the system's application restart).
+inline constexpr char RunValueName[] = "Tarvolin";
+inline constexpr char StartWriteFailedText[] = "Windowsの起動時にTarvolinを起動する設定を書き込めませんでした。";
+inline constexpr char StartRemoveFailedText[] = "Windowsの起動時にTarvolinを起動する設定を削除できませんでした。";
+// The Run key; tests point it at a key of their own.
+extern const char* RunKeyPath;
+const size_t StartCommandSize = 1024;
+// What a start by Windows is given after the exe: the list path of this
+// run's command line, made full and quoted; empty when the run was given
+// none. 0 (and empty) when it does not fit.
+int FormatStartArguments(char* text, size_t size);
+// The Run value: the exe's full path quoted, then those arguments.
+int FormatStartCommand(char* text, size_t size);
+// Non-zero when the Run value is there and starts this exe, whatever its
+// arguments; a value that starts another copy is not this one's.
+int StartsWithWindows(void);
+// The menu item's check mark from the registry as it is now (the menu is
+// opening: WM_INITMENUPOPUP).
+void MarkStartWithWindows(void);
+// Menu command IDM_START_WITH_WINDOWS: the value written (taking it over
+// from another copy) or removed, by what the registry holds now; a failure
+// in a message box.
+void ToggleStartWithWindows(void);
+// How RegisterApplicationRestart is found in kernel32 by name; tests put a
+// stand-in here.
+extern FARPROC (*LookUpKernel32Function)(const char* name);
+// At start-up: restarted after an update, with the same arguments. 0 when the
+// system has no application restart or refused.
+int RegisterForRestart(void);
 
 // overlap_question.cpp: Add's and Change's question before a reservation that
 // would record while another one does is stored.

@@ -203,6 +203,41 @@ TEST(ProgramExit, EndOfSessionExitsAndSavesOnlyWhenItEnds) {
     EXPECT_EQ("No", run.Setting("Window", "AlwaysTop"));
 }
 
+// The session ends Windows brings (a restart for an update closes us with
+// ENDSESSION_CLOSEAPP, then brings us back): asked first, the program agrees
+// and goes on; told, it runs the ordered exit and saves before it ends.
+TEST(ProgramExit, SessionEndsOfEveryKindAreAgreedToAndExitInOrder) {
+    struct Kind {
+        const char* Name;
+        LPARAM Flags;
+    };
+    const Kind kinds[] = {
+        {"Shutdown", 0},
+        {"CloseApp", ENDSESSION_CLOSEAPP},
+        {"CriticalCloseApp", (LPARAM)(ENDSESSION_CLOSEAPP | ENDSESSION_CRITICAL)},
+        {"LogOff", (LPARAM)ENDSESSION_LOGOFF},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.Name);
+        TarvolinRun run;
+        run.WriteList("C:\\rec\\news.avi|" + ListTime(2008, 2, 28, 15, 52) + "|10|30|1|1\r\n");
+        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(run.WaitInTray());
+        HWND main = run.Main();
+        ASSERT_TRUE(WaitFor([&] { return ListCell(GetDlgItem(main, 1401), 0, 4) == "一回/未遂"; }, 10000));
+
+        DWORD_PTR answer = 0;
+        ASSERT_NE(0, SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, k.Flags, SMTO_NORMAL, 10000, &answer));
+        EXPECT_NE(0u, answer) << "the session end was refused";
+        EXPECT_TRUE(run.Running());
+
+        SendMessageTimeoutA(main, WM_ENDSESSION, 1, k.Flags, SMTO_NORMAL, 30000, &answer);
+        ASSERT_EQ(0, run.WaitExit(30000));
+        EXPECT_EQ("C:\\rec\\news.avi|" + ListTime(2008, 2, 28, 15, 52) + "|10|30|32769|1\r\n", run.List());
+        EXPECT_EQ("No", run.Setting("Window", "AlwaysTop"));
+    }
+}
+
 // Exits with CaptureApp in play: the recorder waits on it, and the exit
 // must neither wait with it nor return before the list is saved.
 class ProgramExitWithCaptureApp : public RecordingProgramTest {
