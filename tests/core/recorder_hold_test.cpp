@@ -28,7 +28,7 @@ TEST_F(RecorderHold, HeldFromTheLaunchLeadUntilTheRecordingIsWoundUp) {
     world.RunTicks(3);
     EXPECT_FALSE(Last(Holds).Held) << "held long before the lead";
 
-    ASSERT_TRUE(world.RunUntil([&] { return Last(Holds).Held != 0; }, 2000));
+    ASSERT_TRUE(world.RunUntil([&] { return !Holds.empty() && Holds.back().Held != 0; }, 2000));
     EXPECT_GT(Last(Trace).At, Ticks(At(11, 54, 30)));
     EXPECT_EQ(Idle, Last(Trace).After);
     EXPECT_FALSE(Last(Holds).Started);
@@ -57,14 +57,14 @@ TEST_F(RecorderHold, HeldFromTheLaunchLeadUntilTheRecordingIsWoundUp) {
     EXPECT_EQ(0, memcmp(&empty, &released, sizeof empty)) << "a released hold keeps a name";
 }
 
-// "終了" during a recording: held while the abort is wound up, released by
-// the thread's end.
+// "終了" in the lead: the thread ends from Idle with the lead still open,
+// and its end lets the session end go.
 TEST_F(RecorderHold, ReleasedWhenTheThreadEnds) {
-    BeginCapture(10);
-    ASSERT_TRUE(Last(Holds).Held);
+    ASSERT_EQ(0, Add("news.avi", At(11, 57), 0, 10, Once));
+    ASSERT_TRUE(world.RunUntil([&] { return !Holds.empty() && Holds.back().Held != 0; }, 2000));
     RecorderThreadId = 1234;
     StopRequested = 1;
-    ASSERT_TRUE(world.RunUntil([&] { return Last(Trace).Result == 0; }, 50));
+    ASSERT_TRUE(world.RunUntil([&] { return !Trace.empty() && Trace.back().Result == 0; }, 50));
     EXPECT_FALSE(Last(Holds).Held);
     EXPECT_EQ(0u, RecorderThreadId.load());
 }

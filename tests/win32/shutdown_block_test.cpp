@@ -107,6 +107,8 @@ struct QueryCase {
     const char* Reason;  // the reason set, or null for none
 };
 
+void PrintTo(const QueryCase& c, std::ostream* os) { *os << c.Name; }
+
 class ShutdownBlockQuery : public ShutdownBlock, public ::testing::WithParamInterface<QueryCase> {};
 
 TEST_P(ShutdownBlockQuery, AnswersAndSetsTheReason) {
