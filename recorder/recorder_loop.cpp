@@ -9,6 +9,7 @@
 #include "recorder/miss_reason.h"
 #include "recorder/output_naming.h"
 #include "recorder/recorder_state.h"
+#include "recorder/recording_hold.h"
 #include "recorder/recording_session.h"
 #include "recorder/space_check.h"
 #include "recorder/stay_awake.h"
@@ -278,13 +279,18 @@ int RecorderTick(const RecorderPorts* ports) {
     }
 
     EndMissTick(&ports->Clock, CurrentRecorderState);
-    KeepSystemAwake(&ports->System, SystemRequired(tick.Now));
+    const int required = SystemRequired(tick.Now);
+    KeepSystemAwake(&ports->System, required);
+    // The same span holds back a session end the user asks for.
+    const int32_t after = CurrentRecorderState;
+    PublishRecordingHold(required, after != Idle && after != Completed, &CurrentReservation, Due);
     ports->Clock.Sleep(ports->Clock.Context, TickSleep(&ports->Clock, &tick, before));
 
     if (StopRequested) {
         int32_t state = CurrentRecorderState;
         if (state == Idle || state == Completed) {
             KeepSystemAwake(&ports->System, 0);
+            PublishRecordingHold(0, 0, nullptr, 0);
             RecorderThreadId = 0;
             return 0;
         }
@@ -309,6 +315,7 @@ void ResetRecorder(void) {
     Due = 0;
     LeadOpen = 0;
     ResetStayAwake();
+    PublishRecordingHold(0, 0, nullptr, 0);
     ResetSpaceCheck();
     ResetSession();
     ResetMissReasons();

@@ -1,5 +1,7 @@
 #include "settings/event_log.h"
 
+#include <mutex>
+
 #include "platform/file_stream.h"
 #include "settings/options.h"
 #include "settings/settings_store.h"
@@ -9,10 +11,15 @@ FILE* LogStream = nullptr;
 namespace {
 const char LogFileName[] = "Tarvolin.log";
 const size_t LogPathSize = 292;
+// RecorderThread writes nearly every line, but the UI thread writes a few of
+// its own (a refused session end) while the thread runs: the open and the
+// line are one step, so the file is opened once and lines never mix.
+std::mutex LogGuard;
 }  // namespace
 
 void WriteLogLine(const SYSTEMTIME* time, const char* text) {
     if (!LogEnabled.load()) return;
+    std::lock_guard<std::mutex> guard(LogGuard);
     if (!LogStream) {
         char path[LogPathSize];
         int n = snprintf(path, sizeof path, "%s%s", ProgramFolder(), LogFileName);
@@ -27,6 +34,7 @@ void WriteLogLine(const SYSTEMTIME* time, const char* text) {
 }
 
 void CloseLog() {
+    std::lock_guard<std::mutex> guard(LogGuard);
     if (!LogStream) return;
     fclose(LogStream);
     LogStream = nullptr;

@@ -371,6 +371,10 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_DPICHANGED: OnMainWindowDpiChanged(window, LOWORD(wParam), (const RECT*)lParam); break;
     case WM_CLOSE: OnClose(window); break;
     case WM_APPEXIT: RunExitSequence(window); break;
+    case WM_QUERYENDSESSION:
+        if (OnQueryEndSession(lParam)) break;
+        SetWindowLongPtrA(window, DWLP_MSGRESULT, FALSE);
+        return TRUE;
     case WM_ENDSESSION:
         if (wParam) RunExitSequence(window);
         break;
@@ -385,6 +389,8 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER:
         if (wParam == WakeCheckTimer)
             RearmWakeTimer();
+        else if (wParam == ShutdownReasonTimer)
+            OnShutdownReasonTimer();
         else
             OnTrayTimer();
         break;

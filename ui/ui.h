@@ -233,6 +233,31 @@ int NoteCodePage(void);
 // tray icon. Nothing when the code page is 932.
 void ShowCodePageNotice(void);
 
+// shutdown_block.cpp: a session end held back while a recording is in hand.
+struct RecordingHold;
+inline constexpr char ShutdownReasonRecordingFormat[] = "録画中です: %s 残り %ld分";
+inline constexpr char ShutdownReasonLeadFormat[] = "録画の準備中です: %s 開始まで %ld分";
+inline constexpr char SessionEndHeldLogFormat[] = "Windowsの終了を保留しました (%s)";
+inline constexpr char LogOffHeldLogFormat[] = "ログオフを保留しました (%s)";
+const size_t ShutdownReasonSize = 340;
+// MainWindow's WM_TIMER id of the reason's refresh (the tray's retry is 1,
+// the wake check 2).
+const UINT_PTR ShutdownReasonTimer = 9;
+// Whether WM_QUERYENDSESSION's lParam says Windows ends the session without
+// the user's choice (or for a reason this program does not know).
+int SessionEndIsForced(LPARAM flags);
+// The reason for hold at local time now (the name part of the reservation's
+// template, the minutes left or until the start, a part minute as a full
+// one); 0 (and nothing written) when nothing is held.
+int FormatShutdownReason(const RecordingHold* hold, uint64_t now, char* text, size_t size);
+// WM_QUERYENDSESSION: FALSE when the session end is held back (the reason
+// set through ShutdownBlockReasonCreate, found by LookUpUser32Function, and
+// the refusal logged), TRUE when it may go on.
+BOOL OnQueryEndSession(LPARAM flags);
+// The refresh timer: the reason follows the time left and is cleared
+// (ShutdownBlockReasonDestroy) once nothing is held.
+void OnShutdownReasonTimer(void);
+
 // about_box.cpp
 INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowAboutBox(void);
