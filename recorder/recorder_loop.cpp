@@ -6,6 +6,7 @@
 #include "recorder/capture_app_launch.h"
 #include "recorder/capture_app_reach.h"
 #include "recorder/capture_app_state.h"
+#include "recorder/early_look.h"
 #include "recorder/miss_reason.h"
 #include "recorder/output_naming.h"
 #include "recorder/recorder_state.h"
@@ -279,7 +280,7 @@ int RecorderTick(const RecorderPorts* ports) {
 
     EndMissTick(&ports->Clock, CurrentRecorderState);
     KeepSystemAwake(&ports->System, SystemRequired(tick.Now));
-    ports->Clock.Sleep(ports->Clock.Context, TickSleep(&ports->Clock, &tick, before));
+    SleepForTick(&ports->Clock, TickSleep(&ports->Clock, &tick, before));
 
     if (StopRequested) {
         int32_t state = CurrentRecorderState;
@@ -309,6 +310,7 @@ void ResetRecorder(void) {
     Due = 0;
     LeadOpen = 0;
     ResetStayAwake();
+    TakeLookRequest();
     ResetSpaceCheck();
     ResetSession();
     ResetMissReasons();
