@@ -1,5 +1,7 @@
 #include "settings/event_log.h"
 
+#include <mutex>
+
 #include "platform/file_stream.h"
 #include "settings/options.h"
 #include "settings/settings_store.h"
@@ -9,10 +11,14 @@ FILE* LogStream = nullptr;
 namespace {
 const char LogFileName[] = "Tarvolin.log";
 const size_t LogPathSize = 292;
+// RecorderThread writes nearly every line; the UI thread a few (start-up, a
+// resume from sleep, the power plan's wake timers), possibly at the same time.
+std::mutex LogGuard;
 }  // namespace
 
 void WriteLogLine(const SYSTEMTIME* time, const char* text) {
     if (!LogEnabled.load()) return;
+    std::lock_guard<std::mutex> guard(LogGuard);
     if (!LogStream) {
         char path[LogPathSize];
         int n = snprintf(path, sizeof path, "%s%s", ProgramFolder(), LogFileName);
@@ -27,6 +33,7 @@ void WriteLogLine(const SYSTEMTIME* time, const char* text) {
 }
 
 void CloseLog() {
+    std::lock_guard<std::mutex> guard(LogGuard);
     if (!LogStream) return;
     fclose(LogStream);
     LogStream = nullptr;
