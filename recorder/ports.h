@@ -13,6 +13,11 @@ struct ClockPort {
     void (*GetLocalTime)(void* context, SYSTEMTIME* now);
     void (*Sleep)(void* context, DWORD milliseconds);
     DWORD (*GetTickCount)(void* context);
+    // The tick's own sleep: Sleep, but over as soon as EndTickWait is called
+    // during it, or at once when it was called since the last one. Both may
+    // be null: the tick then sleeps through Sleep and is never cut short.
+    void (*WaitForTick)(void* context, DWORD milliseconds);
+    void (*EndTickWait)(void* context);  // any thread
 };
 
 // What the recorder does to CaptureApp's windows. Handles are CaptureApp's

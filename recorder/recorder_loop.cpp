@@ -6,6 +6,7 @@
 #include "recorder/capture_app_launch.h"
 #include "recorder/capture_app_reach.h"
 #include "recorder/capture_app_state.h"
+#include "recorder/early_look.h"
 #include "recorder/miss_reason.h"
 #include "recorder/output_naming.h"
 #include "recorder/recorder_state.h"
@@ -284,7 +285,7 @@ int RecorderTick(const RecorderPorts* ports) {
     // The same span holds back a session end the user asks for.
     const int32_t after = CurrentRecorderState;
     PublishRecordingHold(required, after != Idle && after != Completed, &CurrentReservation, Due);
-    ports->Clock.Sleep(ports->Clock.Context, TickSleep(&ports->Clock, &tick, before));
+    SleepForTick(&ports->Clock, TickSleep(&ports->Clock, &tick, before));
 
     if (StopRequested) {
         int32_t state = CurrentRecorderState;
@@ -316,6 +317,7 @@ void ResetRecorder(void) {
     LeadOpen = 0;
     ResetStayAwake();
     PublishRecordingHold(0, 0, nullptr, 0);
+    TakeLookRequest();
     ResetSpaceCheck();
     ResetSession();
     ResetMissReasons();

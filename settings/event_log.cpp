@@ -12,8 +12,9 @@ namespace {
 const char LogFileName[] = "Tarvolin.log";
 const size_t LogPathSize = 292;
 // RecorderThread writes nearly every line, but the UI thread writes a few of
-// its own (a refused session end) while the thread runs: the open and the
-// line are one step, so the file is opened once and lines never mix.
+// its own (start-up, a refused session end, a resume from sleep, the power
+// plan's wake timers) while the thread runs: the open and the line are one
+// step, so the file is opened once and lines never mix.
 std::mutex LogGuard;
 }  // namespace
 

@@ -193,7 +193,10 @@ void RestoreOptions(HWND window) {
     if (uncheck) PostMessageA(window, WM_COMMAND, IDM_UNCHECK_CAMLINK, 0);
     if (trackSize) PostMessageA(window, WM_COMMAND, IDM_TRACK_SIZE, 0);
     // Its command also arms the wake timer for the list just loaded.
-    if (wakeUp) PostMessageA(window, WM_COMMAND, IDM_WAKE_UP, 0);
+    if (wakeUp) {
+        ExpectWakeOptionRestored();
+        PostMessageA(window, WM_COMMAND, IDM_WAKE_UP, 0);
+    }
 }
 
 void OnInitDialog(HWND window) {
@@ -388,13 +391,15 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TRAYRETRY: OnTrayRetry(); break;
     case WM_TIMER:
         if (wParam == WakeCheckTimer)
-            RearmWakeTimer();
+            OnWakeCheckTimer();
         else if (wParam == ShutdownReasonTimer)
             OnShutdownReasonTimer();
         else
             OnTrayTimer();
         break;
     case WM_WAKEREARM: RearmWakeTimer(); break;
+    case WM_POWERBROADCAST: OnPowerBroadcast(wParam, &Ports.Clock); break;
+    case WM_TIMECHANGE: OnTimeChange(); break;
     case WM_EDITORFIELDS: EnableEditorFields((BOOL)wParam); break;
     case WM_CODEPAGENOTICE: ShowCodePageNotice(); break;
     case WM_RBUTTONDOWN: OnMainWindowRightButton(); break;

@@ -170,6 +170,8 @@ const UINT_PTR WakeCheckTimer = 2;
 void RearmWakeTimer(void);
 // The option was switched: the minute check and the timer follow it.
 void OnWakeOptionChanged(void);
+// The minute check's WM_TIMER: the timer armed anew, the plan checked daily.
+void OnWakeCheckTimer(void);
 // RecorderThread wrote a reservation back (an outcome, an occurrence moved
 // on): posts WM_WAKEREARM, once until it has been handled. Any thread.
 void AskWakeRearm(void);
@@ -207,6 +209,39 @@ extern FARPROC (*LookUpKernel32Function)(const char* name);
 // At start-up: restarted after an update, with the same arguments. 0 when the
 // system has no application restart or refused.
 int RegisterForRestart(void);
+// wake_check.cpp: whether the power plan lets Windows wake for timers.
+const int WakeRefusedOnAc = 1;  // on mains power
+const int WakeRefusedOnDc = 2;  // on battery
+inline constexpr char WakeRefusedFormat[] =
+    "電源プランの「スリープ解除タイマーの許可」が%sに「有効」になっていないため、予約録画の前にスリープから復帰できません。";
+const size_t WakeRefusedSize = 256;
+// The power calls found by name (powrprof.dll); tests put a stand-in here.
+extern FARPROC (*LookUpPowerFunction)(const char* name);
+// The box shown when the user has just turned the option on; tests put a
+// stand-in here.
+extern int(WINAPI* WakeNoticeBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// The active plan's refusals (WakeRefusedOnAc, WakeRefusedOnDc), 0 when both
+// allow; -1 when it cannot be told (no such calls, or none read).
+int WakeTimersRefused(void);
+// The notice for refused; 0 (and nothing written) when it is 0 or -1.
+int FormatWakeRefusal(int refused, char* text, size_t size);
+// Checks now: a refusal not yet told is logged, and shown in a box when
+// userTurnedOn.
+void CheckWakeTimers(BOOL userTurnedOn);
+// Start-up is about to restore the option on: its switch is no user's.
+void ExpectWakeOptionRestored(void);
+// The option was switched (OnWakeOptionChanged): checked when it went on.
+void OnWakeOptionSwitched(void);
+// The minute check: again once a day while the option is on.
+void CheckWakeTimersDaily(void);
+
+// power_events.cpp: sleep, resume and clock changes.
+// WM_POWERBROADCAST: a resume is logged once, RecorderThread (ticking on
+// recorderClock) looks at once, and the wake timer is armed anew.
+void OnPowerBroadcast(WPARAM event, const ClockPort* recorderClock);
+// WM_TIMECHANGE: the wake timer armed anew for the clock or zone as it is now.
+void OnTimeChange(void);
+inline constexpr char ResumedText[] = "スリープから復帰しました";
 
 // overlap_question.cpp: Add's and Change's question before a reservation that
 // would record while another one does is stored.

@@ -23,8 +23,11 @@ namespace {
 const UINT WakeCheckMilliseconds = 60000;
 
 HANDLE WakeTimer;
-// The local wall-clock moment the timer is armed for; 0 when it is not.
+// The local wall-clock moment the timer is armed for; 0 when it is not. And
+// the same moment in UTC as it was armed: a change of the clock's zone (or
+// its rules) moves it with the same local moment.
 uint64_t ArmedFor;
+LONGLONG ArmedUtc;
 // A re-arm asked for by RecorderThread and not yet done: many write-backs
 // in a row (a long list caught up at start) make one re-arm.
 std::atomic<int32_t> RearmPosted{0};
@@ -74,16 +77,17 @@ void RearmWakeTimer(void) {
         return;
     }
     const uint64_t wake = NextWakeTime(LocalNow());
-    if (wake == ArmedFor) return;
     LARGE_INTEGER due;
     if (!wake || !UtcDueTime(wake, &due)) {
         Disarm();
         return;
     }
+    if (wake == ArmedFor && due.QuadPart == ArmedUtc) return;
     if (!WakeTimer) WakeTimer = WakeTimerApi.Create(nullptr, TRUE, nullptr);
     if (!WakeTimer) return;
     // A refused timer is not armed: the next change or check tries again.
     ArmedFor = WakeTimerApi.Set(WakeTimer, &due, 0, nullptr, nullptr, TRUE) ? wake : 0;
+    ArmedUtc = due.QuadPart;
 }
 
 void OnWakeOptionChanged(void) {
@@ -92,6 +96,12 @@ void OnWakeOptionChanged(void) {
     else
         KillTimer(MainWindow, WakeCheckTimer);
     RearmWakeTimer();
+    OnWakeOptionSwitched();
+}
+
+void OnWakeCheckTimer(void) {
+    RearmWakeTimer();
+    CheckWakeTimersDaily();
 }
 
 void AskWakeRearm(void) {

@@ -12,6 +12,10 @@ void PortLocalTime(void* context, SYSTEMTIME* now) { ((SimClock*)context)->Local
 
 void PortSleep(void* context, DWORD milliseconds) { ((SimClock*)context)->Sleep(milliseconds); }
 
+void PortWaitForTick(void* context, DWORD milliseconds) { ((SimClock*)context)->WaitForTick(milliseconds); }
+
+void PortEndTickWait(void* context) { ((SimClock*)context)->EndTickWait(); }
+
 DWORD PortTickCount(void* context) { return ((SimClock*)context)->Ticks(); }
 
 }  // namespace
@@ -39,7 +43,41 @@ void SimClock::Advance(DWORD milliseconds) {
 void SimClock::Sleep(DWORD milliseconds) {
     ++SleepCalls;
     SleptMs += milliseconds;
-    Advance(milliseconds);
+    Pass(milliseconds, false);
+}
+
+void SimClock::WaitForTick(DWORD milliseconds) {
+    ++SleepCalls;
+    SleptMs += milliseconds;
+    Pass(milliseconds, true);
+}
+
+void SimClock::Pass(DWORD milliseconds, bool endable) {
+    if (endable && tickWaitEnded_) {
+        tickWaitEnded_ = false;
+        return;
+    }
+    DWORD left = milliseconds;
+    if (machineSleepDue_ && machineSleepAt_ < elapsedMs_ + left) {
+        const DWORD before = machineSleepAt_ > elapsedMs_ ? (DWORD)(machineSleepAt_ - elapsedMs_) : 0;
+        Advance(before);
+        left -= before;
+        machineSleepDue_ = false;
+        Advance(machineAsleepMs_);
+        if (resumed_) resumed_();
+        if (endable && tickWaitEnded_) {
+            tickWaitEnded_ = false;
+            return;
+        }
+    }
+    Advance(left);
+}
+
+void SimClock::ScheduleMachineSleep(uint64_t atElapsedMs, DWORD asleepMs, std::function<void()> resumed) {
+    machineSleepDue_ = true;
+    machineSleepAt_ = atElapsedMs;
+    machineAsleepMs_ = asleepMs;
+    resumed_ = resumed;
 }
 
 void SimClock::SetLocalTime(const SYSTEMTIME& now) { startTicks_ = TicksOf(now) - elapsedMs_ * 10000; }
@@ -50,5 +88,14 @@ ClockPort SimClock::Port() {
     port.GetLocalTime = PortLocalTime;
     port.Sleep = PortSleep;
     port.GetTickCount = PortTickCount;
+    port.WaitForTick = nullptr;
+    port.EndTickWait = nullptr;
+    return port;
+}
+
+ClockPort SimClock::PortWithTickWaits() {
+    ClockPort port = Port();
+    port.WaitForTick = PortWaitForTick;
+    port.EndTickWait = PortEndTickWait;
     return port;
 }

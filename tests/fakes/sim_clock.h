@@ -4,6 +4,8 @@
 #pragma once
 #include <stdint.h>
 
+#include <functional>
+
 #include "capturesim/capture_model.h"
 #include "platform/win32.h"
 #include "recorder/ports.h"
@@ -28,7 +30,18 @@ public:
     // Moves the wall clock (a user's clock change) without time passing.
     void SetLocalTime(const SYSTEMTIME& now);
 
-    ClockPort Port();
+    ClockPort Port();  // without tick waits: every sleep is Sleep
+    // Port, with the tick's sleep through WaitForTick and EndTickWait.
+    ClockPort PortWithTickWaits();
+
+    // The tick's sleep: Sleep, but over at once when EndTickWait was called
+    // since the last one, or during it (from the resume below).
+    void WaitForTick(DWORD milliseconds);
+    void EndTickWait() { tickWaitEnded_ = true; }
+    // The machine goes to sleep when a sleep of the recorder reaches
+    // atElapsedMs, and resumes asleepMs later by the clock (the sleep's own
+    // span does not count the time asleep), calling resumed then.
+    void ScheduleMachineSleep(uint64_t atElapsedMs, DWORD asleepMs, std::function<void()> resumed);
 
     // Every Sleep through the port, for tests of the recorder's waits.
     uint64_t SleepCalls = 0;
@@ -39,4 +52,13 @@ private:
     DWORD tickBase_;
     uint64_t elapsedMs_ = 0;
     CaptureModel* model_ = nullptr;
+    bool tickWaitEnded_ = false;
+    bool machineSleepDue_ = false;
+    uint64_t machineSleepAt_ = 0;
+    DWORD machineAsleepMs_ = 0;
+    std::function<void()> resumed_;
+
+    // ms of a sleep pass, the machine's sleep among them; endable: a wait
+    // that EndTickWait cuts short.
+    void Pass(DWORD milliseconds, bool endable);
 };

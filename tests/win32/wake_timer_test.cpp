@@ -83,6 +83,8 @@ protected:
             SendDlgItemMessageA(window_, IDC_KIND, CB_ADDSTRING, 0, (LPARAM)KindDisplayName(kind));
         EditorIndex = -1;
         WakeTimerApi = WakeTimerCalls{FakeCreate, FakeSet, FakeCancel, FakeClose};
+        // The option's check of the power plan has nothing to read here.
+        LookUpPowerFunction = [](const char*) -> FARPROC { return nullptr; };
         Calls.clear();
         RefuseSet = false;
         // Well ahead, so the minutes typed do not come due while the test runs.
@@ -92,6 +94,7 @@ protected:
         CloseWakeTimer();
         WakeForReservations = 0;
         WakeTimerApi = WakeTimerCalls{CreateWaitableTimerA, SetWaitableTimer, CancelWaitableTimer, CloseHandle};
+        LookUpPowerFunction = realPowerLookUp_;
         FreeTable(&Reservations);
         Reservations.Count = 0;
         DestroyMenu(TrayMenu);
@@ -147,6 +150,7 @@ protected:
 
     HWND window_ = nullptr;
     uint64_t base_ = 0;
+    FARPROC (*realPowerLookUp_)(const char*) = LookUpPowerFunction;
 };
 
 // Switched on, the timer is made once and armed for the next reservation;
