@@ -189,11 +189,13 @@ void RestoreOptions(HWND window) {
     int32_t uncheck = ReadSetting(&SettingsTable[UncheckDVCamRow]);
     int32_t trackSize = ReadSetting(&SettingsTable[TrackSizeRow]);
     int32_t wakeUp = ReadSetting(&SettingsTable[WakeUpRow]);
+    int32_t notify = ReadSetting(&SettingsTable[NotifyRow]);
     if (alwaysTop) PostMessageA(window, WM_COMMAND, IDM_ALWAYS_ON_TOP, 0);
     if (uncheck) PostMessageA(window, WM_COMMAND, IDM_UNCHECK_CAMLINK, 0);
     if (trackSize) PostMessageA(window, WM_COMMAND, IDM_TRACK_SIZE, 0);
     // Its command also arms the wake timer for the list just loaded.
     if (wakeUp) PostMessageA(window, WM_COMMAND, IDM_WAKE_UP, 0);
+    if (notify) PostMessageA(window, WM_COMMAND, IDM_NOTIFY, 0);
 }
 
 void OnInitDialog(HWND window) {
@@ -262,6 +264,7 @@ void SaveSettings(HWND window) {
     WriteSetting(&SettingsTable[UncheckDVCamRow]);
     WriteSetting(&SettingsTable[TrackSizeRow]);
     WriteSetting(&SettingsTable[WakeUpRow]);
+    WriteSetting(&SettingsTable[NotifyRow]);
     if (!IsIconic(window) && !IsZoomed(window)) {
         KeepWindowRect(window);
         WriteSetting(&SettingsTable[LeftRow]);
@@ -381,12 +384,15 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER:
         if (wParam == WakeCheckTimer)
             RearmWakeTimer();
+        else if (wParam == NoticeJoinTimer)
+            OnNoticeTimer();
         else
             OnTrayTimer();
         break;
     case WM_WAKEREARM: RearmWakeTimer(); break;
     case WM_EDITORFIELDS: EnableEditorFields((BOOL)wParam); break;
     case WM_CODEPAGENOTICE: ShowCodePageNotice(); break;
+    case WM_USERNOTICE: OnUserNotice(); break;
     case WM_RBUTTONDOWN: OnMainWindowRightButton(); break;
     default:
         if (TaskbarCreatedMessage && message == TaskbarCreatedMessage) OnTaskbarCreated();

@@ -166,6 +166,10 @@ void OnTrayTimer(void) {
 }
 
 void OnTrayNotify(LPARAM mouseMessage) {
+    if (mouseMessage == NIN_BALLOONUSERCLICK) {
+        OpenFromNotice();
+        return;
+    }
     if (mouseMessage != WM_LBUTTONDOWN && mouseMessage != WM_RBUTTONDOWN) return;
     POINT cursor;
     GetCursorPos(&cursor);
@@ -190,6 +194,10 @@ BOOL OnMenuCommand(WORD id) {
     case IDM_WAKE_UP:
         ToggleOption(IDM_WAKE_UP, &WakeForReservations);
         OnWakeOptionChanged();
+        return TRUE;
+    case IDM_NOTIFY:
+        ToggleOption(IDM_NOTIFY, &NotifyUserEnabled);
+        if (!NotifyUserEnabled) DropNotices();
         return TRUE;
     case IDM_ALWAYS_ON_TOP:
         ToggleOption(IDM_ALWAYS_ON_TOP, &AlwaysOnTop);
