@@ -7,6 +7,7 @@
 #include "recorder/recorder_log.h"
 #include "recorder/recorder_state.h"
 #include "recorder/recording_session.h"
+#include "recorder/user_notice.h"
 #include "settings/event_log.h"
 #include "settings/options.h"
 
@@ -47,7 +48,10 @@ int LaunchCaptureAppStep(const RecorderPorts* ports, const TickTime* tick) {
             // same way until the user changes that (or runs us elevated),
             // so it is said once, and why.
             if (app->LaunchNeededElevation && app->LaunchNeededElevation(app->Context)) {
-                if (!ElevationNeeded) LogText(&tick->Local, CaptureAppNeedsElevationText);
+                if (!ElevationNeeded) {
+                    LogText(&tick->Local, CaptureAppNeedsElevationText);
+                    NotifyUserOf(&ports->Ui, NoticeCaptureApp, "%s", CaptureAppNeedsElevationText);
+                }
                 ElevationNeeded = 1;
                 NoteLaunchNeedsElevation();
             } else {

@@ -4,6 +4,7 @@
 #include "recorder/miss_reason.h"
 #include "recorder/recorder_log.h"
 #include "recorder/status_line.h"
+#include "recorder/user_notice.h"
 #include "settings/event_log.h"
 
 uint64_t NoAnswerSince;
@@ -26,15 +27,19 @@ BOOL ClickCaptureAppControl(const RecorderPorts* ports, const CaptureAppControl*
                                           windowText, ControlId(control, CaptureAppLayout), 1, 1);
 }
 
-void NoteNoAnswer(const TickTime* tick) {
+void NoteNoAnswer(const RecorderPorts* ports, const TickTime* tick) {
     if (NoAnswerSince) return;
     NoAnswerSince = tick->Now ? tick->Now : 1;
     LogText(&tick->Local, CaptureAppNotAnsweringText);
+    NotifyUserOf(&ports->Ui, NoticeCaptureApp, "%s", CaptureAppNotAnsweringText);
 }
 
-void NoteRefusal(const TickTime* tick) {
+void NoteRefusal(const RecorderPorts* ports, const TickTime* tick) {
     if (!NoAnswerSince) NoAnswerSince = tick->Now ? tick->Now : 1;
-    if (!MessagesRefused) LogText(&tick->Local, CaptureAppRefusesText);
+    if (!MessagesRefused) {
+        LogText(&tick->Local, CaptureAppRefusesText);
+        NotifyUserOf(&ports->Ui, NoticeCaptureApp, "%s", CaptureAppRefusesText);
+    }
     MessagesRefused = 1;
     NoteMessagesRefused();
 }
@@ -45,12 +50,12 @@ int SilentAfterAll(const RecorderPorts* ports, const TickTime* tick, HWND unansw
     // Asked first: a refusing CaptureApp may still let the probe of
     // IsAnswering through while it turns away everything that drives it.
     if (app->RefusesMessages && app->RefusesMessages(app->Context, CaptureAppWindow)) {
-        NoteRefusal(tick);
+        NoteRefusal(ports, tick);
         return 1;
     }
     if (!(unanswered && app->IsWindow(app->Context, unanswered)) &&
         app->IsAnswering(app->Context, CaptureAppWindow))
         return 0;
-    NoteNoAnswer(tick);
+    NoteNoAnswer(ports, tick);
     return 1;
 }

@@ -31,9 +31,9 @@ HWND FindCaptureAppControl(const RecorderPorts* ports, const CaptureAppControl* 
 BOOL ClickCaptureAppControl(const RecorderPorts* ports, const CaptureAppControl* control, const char* windowText);
 
 // CaptureApp gave no answer: logged once, and from now on nothing is posted.
-void NoteNoAnswer(const TickTime* tick);
+void NoteNoAnswer(const RecorderPorts* ports, const TickTime* tick);
 // CaptureApp refuses our messages: a silence that says why, logged once.
-void NoteRefusal(const TickTime* tick);
+void NoteRefusal(const RecorderPorts* ports, const TickTime* tick);
 // A read that got no answer. From a window that is still there it was a
 // send that ran out its bound: CaptureApp was silent for that long, even if
 // it answers a moment later. Otherwise (the window went away under the read,

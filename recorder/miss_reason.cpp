@@ -1,7 +1,12 @@
 #include "recorder/miss_reason.h"
 
+#include <string.h>
+
+#include "platform/text.h"
+#include "recorder/output_naming.h"
 #include "recorder/recorder_log.h"
 #include "recorder/recorder_state.h"
+#include "recorder/user_notice.h"
 
 namespace {
 
@@ -121,6 +126,17 @@ void LogMissed(const SYSTEMTIME* time, const Reservation* record, MissReason rea
                      record->FileName, start.wYear, start.wMonth, start.wDay, start.wHour, start.wMinute);
     else
         LogFormatted(time, MissReasonText(reason), "%.*s 録画未遂 ", name, record->FileName);
+}
+
+void NotifyMissed(const UiPort* ui, const Reservation* record, MissReason reason) {
+    char templ[sizeof record->FileName];
+    CopyTextN(templ, sizeof templ, record->FileName, strnlen(record->FileName, sizeof templ - 1));
+    SYSTEMTIME start;
+    if (FileTimeToSystemTime(&record->Start, &start))
+        NotifyUserOf(ui, NoticeMissed, "%s %02hu/%02hu %02hu:%02hu\n%s", PathFileName(templ), start.wMonth,
+                     start.wDay, start.wHour, start.wMinute, MissReasonText(reason));
+    else
+        NotifyUserOf(ui, NoticeMissed, "%s\n%s", PathFileName(templ), MissReasonText(reason));
 }
 
 void ResetMissReasons(void) {

@@ -45,6 +45,8 @@ MissReason WhyMissed(const Reservation* record);
 // "<file> 録画未遂 <its start> <reason>", stamped with time.
 void LogMissed(const SYSTEMTIME* time, const Reservation* record, MissReason reason);
 const char* MissReasonText(MissReason reason);
+// The same for the user: the template's file name, its start and the reason.
+void NotifyMissed(const UiPort* ui, const Reservation* record, MissReason reason);
 
 // Back to program start: no tick run yet.
 void ResetMissReasons(void);

@@ -80,6 +80,9 @@ struct UiPort {
     void (*SetTitle)(void* context, const char* text);       // SetWindowTextA on MainWindow
     BOOL (*IsMainWindowVisible)(void* context);
     void (*SetTrayTip)(void* context, const char* text);     // SetTrayIcon
+    // Tells the user of an event (a NoticeKind, recorder/user_notice.h) with
+    // a code-page-932 text; hands it on and never waits. May be null.
+    void (*Notify)(void* context, int32_t kind, const char* text);
 };
 
 // The machine the recording runs on. Either call may be null (a host that

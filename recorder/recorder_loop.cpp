@@ -47,8 +47,11 @@ int CanAdvance(const Reservation* record) {
 // one occurrence at a time would take it, but at once however far behind
 // it is (a list from 1601 would otherwise take minutes).
 void MarkMissed(const UiPort* ui, int32_t index, const Reservation* record, int steps, const TickTime* tick) {
-    if (MarkRecordMissed(&Reservations, index, record->Id, steps, tick->Now, nullptr))
-        LogMissed(&tick->Local, record, WhyMissed(record));
+    if (MarkRecordMissed(&Reservations, index, record->Id, steps, tick->Now, nullptr)) {
+        const MissReason reason = WhyMissed(record);
+        LogMissed(&tick->Local, record, reason);
+        NotifyMissed(ui, record, reason);
+    }
     ui->RefreshRow(ui->Context, index);
 }
 

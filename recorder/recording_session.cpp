@@ -12,6 +12,7 @@
 #include "recorder/write_backs.h"
 #include "recorder/recorder_state.h"
 #include "recorder/status_line.h"
+#include "recorder/user_notice.h"
 #include "reservations/reservation.h"
 #include "settings/event_log.h"
 #include "settings/options.h"
@@ -101,10 +102,13 @@ int ReadFileSize(HANDLE file, uint64_t* size) {
     return 1;
 }
 
-void BeginInterruption(uint64_t now) {
+// An interruption opens: the user is told once, with its cause, however
+// long it lasts and whatever else happens in it.
+void BeginInterruption(const RecorderPorts* ports, const TickTime* tick, const char* cause) {
     if (InterruptionStart == 0) {
-        InterruptionStart = now;
+        InterruptionStart = tick->Now;
         WasInterruptedBefore = WasInterrupted;
+        NotifyUserOf(&ports->Ui, NoticeInterrupted, "%s\n%s", PathFileName(RecordingFileName), cause);
     }
     WasInterrupted = 1;
 }
@@ -277,7 +281,7 @@ void CheckMessageBox(const RecorderPorts* ports, const TickTime* tick) {
             Report(tick);
             break;
         case Capturing:
-            BeginInterruption(tick->Now);
+            BeginInterruption(ports, tick, text);
             CurrentRecorderState = Resuming;
             break;
         default:
@@ -316,7 +320,7 @@ void CheckWindowGone(const RecorderPorts* ports, const TickTime* tick) {
     // window that is no more until the end.
     if (state == Starting) CurrentRecorderState = Idle;
     if (state == Capturing || state == Resuming) {
-        BeginInterruption(tick->Now);
+        BeginInterruption(ports, tick, CaptureAppClosedText);
         CurrentRecorderState = Relaunching;
         // Our own read handle on the short-named file would keep it from
         // being moved.
@@ -464,7 +468,7 @@ void CaptureChecks(const RecorderPorts* ports, const TickTime* tick) {
     HWND record = FindCaptureAppControl(ports, &RecordButton);
     if (record && app->IsWindowEnabled(app->Context, record)) {
         LogText(&tick->Local, RecordingStoppedText);
-        BeginInterruption(tick->Now);
+        BeginInterruption(ports, tick, RecordingStoppedText);
         CurrentRecorderState = Resuming;
         CaptureIdle = 1;
     }
@@ -473,7 +477,7 @@ void CaptureChecks(const RecorderPorts* ports, const TickTime* tick) {
         CloseSizeWatch();
         LogText(&tick->Local, DeviceLostText);
         DeviceAbsenceLogged = 1;
-        BeginInterruption(tick->Now);
+        BeginInterruption(ports, tick, DeviceLostText);
         CaptureIdle = 1;
         CurrentRecorderState = Resuming;
         // A stop that could not be pressed is owed: the next start, or the
@@ -516,6 +520,9 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick) {
         ui->EnableEditorFields(ui->Context, FALSE);
     CopyText(RecordingFileName, OutputNameSize, PendingFileName);
     LogFormatted(&confirmed, nullptr, "%s 録画%s", RecordingFileName, InterruptionStart != 0 ? "再開" : "開始");
+    if (InterruptionStart != 0)
+        NotifyUserOf(ui, NoticeRestarted, "%s\n中断 %ld.%ld秒間", PathFileName(RecordingFileName),
+                     (long)(int32_t)(tenths / 10), (long)(int32_t)(tenths % 10));
     InterruptionStart = 0;
     WriteBackRecording(ui);
     CurrentRecorderState = Capturing;

@@ -7,6 +7,7 @@
 #include "recorder/output_naming.h"
 #include "recorder/recorder_log.h"
 #include "recorder/recorder_state.h"
+#include "recorder/user_notice.h"
 #include "reservations/reservation.h"
 
 namespace {
@@ -63,6 +64,8 @@ int CheckSpaceAtLead(const RecorderPorts* ports, const TickTime* tick, uint64_t 
     Last.NeededMinutes = minutes > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)minutes;
     LogFormatted(&tick->Local, nullptr, SpaceShortLogFormat, templ, (long)Last.FreeMinutes,
                  (long)Last.NeededMinutes);
+    NotifyUserOf(&ports->Ui, NoticeSpaceShort, "%s\n空き %ld分 / 必要 %ld分", PathFileName(templ),
+                 (long)Last.FreeMinutes, (long)Last.NeededMinutes);
     return 1;
 }
 

@@ -6,6 +6,7 @@ std::atomic<int32_t> TrackFileSize{0};
 std::atomic<int32_t> AlwaysOnTop{0};
 std::atomic<int32_t> UncheckCamLink{0};
 std::atomic<int32_t> WakeForReservations{0};
+std::atomic<int32_t> NotifyUserEnabled{1};
 
 ScreenRect WindowRect;
 char CaptureAppPath[CaptureAppPathSize];
@@ -24,4 +25,5 @@ SettingDescriptor SettingsTable[SettingRowCount] = {
     {"Window", "Bottom", &WindowRect.bottom, &WindowRect.bottom, nullptr, SettingSigned | SettingLong},
     {"Path", nullptr, CaptureAppPath, CaptureAppPath, nullptr, SettingText | CaptureAppPathSize},
     {"Program", "WakeUp", &WakeForReservations, &WakeForReservations, nullptr, SettingYesNo},
+    {"Program", "Notify", &NotifyUserEnabled, &NotifyUserEnabled, nullptr, SettingYesNo},
 };

@@ -17,6 +17,9 @@ extern std::atomic<int32_t> AlwaysOnTop;
 extern std::atomic<int32_t> UncheckCamLink;
 // The machine is woken from sleep for the next reservation (menu item "予約録画の前にスリープから復帰する").
 extern std::atomic<int32_t> WakeForReservations;
+// Failures and warnings are told in notifications from the tray icon (menu
+// item "録画の失敗や警告をトレイに通知する"). 1 at start: on unless turned off.
+extern std::atomic<int32_t> NotifyUserEnabled;
 
 // The store reads and writes these cells as plain 32-bit words with atomic
 // operations on their address, which is what the atomic does itself.
@@ -48,6 +51,7 @@ enum SettingRow {
     BottomRow,
     PathRow,   // Key: CaptureApp's executable file name, stored by the launcher before each use
     WakeUpRow,
+    NotifyRow,
     SettingRowCount
 };
 extern SettingDescriptor SettingsTable[SettingRowCount];

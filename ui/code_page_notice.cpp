@@ -35,15 +35,5 @@ int NoteCodePage(void) {
 void ShowCodePageNotice(void) {
     char text[CodePageNoticeSize];
     if (!FormatCodePageNotice(text, sizeof text)) return;
-    NOTIFYICONDATAW data;
-    memset(&data, 0, sizeof data);
-    data.cbSize = NOTIFYICONDATAW_V2_SIZE;
-    data.hWnd = MainWindow;
-    data.uID = TrayIconId;
-    data.uFlags = NIF_INFO;
-    data.dwInfoFlags = NIIF_WARNING;
-    // Fits: the notice is far shorter than the balloon's 256 characters.
-    if (!MultiByteToWideChar(ProgramCodePage, 0, text, -1, data.szInfo, ARRAYSIZE(data.szInfo))) return;
-    MultiByteToWideChar(ProgramCodePage, 0, "Tarvolin", -1, data.szInfoTitle, ARRAYSIZE(data.szInfoTitle));
-    ShellNotifyIconWide(NIM_MODIFY, &data);
+    ShowTrayBalloon("Tarvolin", text, NIIF_WARNING);
 }

@@ -189,6 +189,7 @@ void RestoreOptions(HWND window) {
     int32_t uncheck = ReadSetting(&SettingsTable[UncheckDVCamRow]);
     int32_t trackSize = ReadSetting(&SettingsTable[TrackSizeRow]);
     int32_t wakeUp = ReadSetting(&SettingsTable[WakeUpRow]);
+    int32_t notify = ReadSetting(&SettingsTable[NotifyRow]);
     if (alwaysTop) PostMessageA(window, WM_COMMAND, IDM_ALWAYS_ON_TOP, 0);
     if (uncheck) PostMessageA(window, WM_COMMAND, IDM_UNCHECK_CAMLINK, 0);
     if (trackSize) PostMessageA(window, WM_COMMAND, IDM_TRACK_SIZE, 0);
@@ -197,6 +198,7 @@ void RestoreOptions(HWND window) {
         ExpectWakeOptionRestored();
         PostMessageA(window, WM_COMMAND, IDM_WAKE_UP, 0);
     }
+    if (notify) PostMessageA(window, WM_COMMAND, IDM_NOTIFY, 0);
 }
 
 void OnInitDialog(HWND window) {
@@ -266,6 +268,7 @@ void SaveSettings(HWND window) {
     WriteSetting(&SettingsTable[UncheckDVCamRow]);
     WriteSetting(&SettingsTable[TrackSizeRow]);
     WriteSetting(&SettingsTable[WakeUpRow]);
+    WriteSetting(&SettingsTable[NotifyRow]);
     if (!IsIconic(window) && !IsZoomed(window)) {
         KeepWindowRect(window);
         WriteSetting(&SettingsTable[LeftRow]);
@@ -394,6 +397,8 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
             OnWakeCheckTimer();
         else if (wParam == ShutdownReasonTimer)
             OnShutdownReasonTimer();
+        else if (wParam == NoticeJoinTimer)
+            OnNoticeTimer();
         else
             OnTrayTimer();
         break;
@@ -402,6 +407,7 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMECHANGE: OnTimeChange(); break;
     case WM_EDITORFIELDS: EnableEditorFields((BOOL)wParam); break;
     case WM_CODEPAGENOTICE: ShowCodePageNotice(); break;
+    case WM_USERNOTICE: OnUserNotice(); break;
     case WM_RBUTTONDOWN: OnMainWindowRightButton(); break;
     default:
         if (TaskbarCreatedMessage && message == TaskbarCreatedMessage) OnTaskbarCreated();

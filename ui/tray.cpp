@@ -167,6 +167,10 @@ void OnTrayTimer(void) {
 }
 
 void OnTrayNotify(LPARAM mouseMessage) {
+    if (mouseMessage == NIN_BALLOONUSERCLICK) {
+        OpenFromNotice();
+        return;
+    }
     if (mouseMessage != WM_LBUTTONDOWN && mouseMessage != WM_RBUTTONDOWN) return;
     POINT cursor;
     GetCursorPos(&cursor);
@@ -193,6 +197,10 @@ BOOL OnMenuCommand(WORD id) {
         OnWakeOptionChanged();
         return TRUE;
     case IDM_START_WITH_WINDOWS: ToggleStartWithWindows(); return TRUE;
+    case IDM_NOTIFY:
+        ToggleOption(IDM_NOTIFY, &NotifyUserEnabled);
+        if (!NotifyUserEnabled) DropNotices();
+        return TRUE;
     case IDM_ALWAYS_ON_TOP:
         ToggleOption(IDM_ALWAYS_ON_TOP, &AlwaysOnTop);
         SetWindowPos(MainWindow, AlwaysOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

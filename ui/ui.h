@@ -19,6 +19,7 @@ const UINT WM_TRAYRETRY = WM_APP + 1;  // an add of the tray icon failed: retry 
 const UINT WM_WAKEREARM = WM_APP + 2;  // RecorderThread wrote a reservation back: arm the wake timer anew
 const UINT WM_EDITORFIELDS = WM_APP + 3;  // EnableEditorFields(wParam) on the UI thread, sent by RecorderThread
 const UINT WM_CODEPAGENOTICE = WM_APP + 4;  // the start has ended in the tray: ShowCodePageNotice
+const UINT WM_USERNOTICE = WM_APP + 20;  // NotifyUser has a notification to show: OnUserNotice
 
 // dpi.cpp: the DPI windows are laid out at.
 const UINT BaseDpi = 96;  // the DPI every figure in pixels is given for
@@ -146,7 +147,7 @@ void OnTrayRetry(void);
 void OnTrayTimer(void);
 void OnTrayNotify(LPARAM mouseMessage);
 void OnMainWindowRightButton(void);
-// Menu commands 30000-30004, 30010, 40001, 40003; non-zero when id was one of them.
+// Menu commands 30000-30005, 30010, 40001, 40003; non-zero when id was one of them.
 BOOL OnMenuCommand(WORD id);
 // Centres window on the cursor inside the area the taskbar leaves free.
 void PlaceNearCursor(HWND window);
@@ -292,6 +293,35 @@ BOOL OnQueryEndSession(LPARAM flags);
 // The refresh timer: the reason follows the time left and is cleared
 // (ShutdownBlockReasonDestroy) once nothing is held.
 void OnShutdownReasonTimer(void);
+// notice.cpp: notifications from the tray icon (option NotifyUserEnabled).
+// A balloon from the tray icon: title and text in code page 932, turned into
+// UTF-16 so that they read right whatever the ANSI code page; infoFlags
+// NIIF_INFO or NIIF_WARNING. Nothing on a shell without balloons.
+void ShowTrayBalloon(const char* title, const char* text, DWORD infoFlags);
+// Whether the shell shows balloons (shell32 5.0 on); tests put a stand-in here.
+extern BOOL (*ShellShowsBalloons)(void);
+// The milliseconds the joining rule is measured in; tests put a stand-in here.
+extern DWORD(WINAPI* NoticeClock)(void);
+// MainWindow's WM_TIMER id of the end of a joining minute.
+const UINT_PTR NoticeJoinTimer = 20;
+// Repeats of one kind this soon after its last notification are joined into
+// the next one.
+const DWORD NoticeJoinMilliseconds = 60000;
+// Tells the user of an event of kind (a NoticeKind) with a 932 text, when
+// the option is on. Any thread: it only notes the event and posts
+// WM_USERNOTICE; the balloon is shown on the UI thread. The first event of a
+// kind is shown at once; repeats within NoticeJoinMilliseconds of it are held
+// and shown as one, with their count, when that minute is over (or with the
+// next event after it).
+void NotifyUser(int32_t kind, const char* text);
+// WM_USERNOTICE: the notifications noted, and the timer for those held.
+void OnUserNotice(void);
+// NoticeJoinTimer: the held notifications whose minute is over.
+void OnNoticeTimer(void);
+// The option was turned off: whatever is noted or held is dropped.
+void DropNotices(void);
+// A click on a notification: MainWindow shown, restored and in front.
+void OpenFromNotice(void);
 
 // about_box.cpp
 INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -47,6 +47,8 @@ BOOL IsMainWindowVisible(void*) { return IsWindowVisible(MainWindow); }
 
 void SetTrayTip(void*, const char* text) { SetTrayIcon(text); }
 
+void Notify(void*, int32_t kind, const char* text) { NotifyUser(kind, text); }
+
 }  // namespace
 
 UiPort MainWindowUiPort(void) {
@@ -60,5 +62,6 @@ UiPort MainWindowUiPort(void) {
     port.SetTitle = SetTitle;
     port.IsMainWindowVisible = IsMainWindowVisible;
     port.SetTrayTip = SetTrayTip;
+    port.Notify = Notify;
     return port;
 }

@@ -282,6 +282,7 @@ TEST_F(SettingsFile, WritesTheSettingsFileAndReadsItBack) {
     LogEnabled = 1;
     UncheckCamLink = 1;
     WakeForReservations = 1;
+    NotifyUserEnabled = 0;  // on by default: the one that must read back as off
     WindowRect = ScreenRect{120, 80, 760, 410};
     snprintf(CaptureAppPath, sizeof CaptureAppPath, "%s", "C:\\Osprin\\V-Osprin.exe");
     SettingsTable[PathRow].Key = "V-Osprin.exe";
@@ -289,13 +290,14 @@ TEST_F(SettingsFile, WritesTheSettingsFileAndReadsItBack) {
     FlushSettingsFile();
 
     const std::vector<std::string> expected = {
-        // WakeUp, a later key of [Program], joins its section.
-        "[Program]", "Log=Yes", "Serial=No", "TrackSize=No", "WakeUp=Yes", "[Window]", "AlwaysTop=No", "UncheckDVCam=Yes",
+        // WakeUp and Notify, later keys of [Program], join its section.
+        "[Program]", "Log=Yes", "Serial=No", "TrackSize=No", "WakeUp=Yes", "Notify=No", "[Window]", "AlwaysTop=No", "UncheckDVCam=Yes",
         "Left=120", "Top=80", "Right=760", "Bottom=410", "[Path]", "V-Osprin.exe=C:\\Osprin\\V-Osprin.exe",
     };
     EXPECT_EQ(expected, Lines(TempDir::ReadAll(dir.File("Tarvolin.ini"))));
 
     LogEnabled = UncheckCamLink = WakeForReservations = 0;
+    NotifyUserEnabled = 1;
     WindowRect = ScreenRect{1, 2, 3, 4};
     CaptureAppPath[0] = '\0';
     for (const SettingDescriptor& row : SettingsTable) ReadSetting(&row);
@@ -303,6 +305,8 @@ TEST_F(SettingsFile, WritesTheSettingsFileAndReadsItBack) {
     EXPECT_EQ(0, SequenceNaming.load());
     EXPECT_EQ(1, UncheckCamLink.load());
     EXPECT_EQ(1, WakeForReservations.load());
+    EXPECT_EQ(0, NotifyUserEnabled.load());
+    NotifyUserEnabled = 1;
     EXPECT_EQ(120, WindowRect.left);
     EXPECT_EQ(80, WindowRect.top);
     EXPECT_EQ(760, WindowRect.right);

@@ -16,6 +16,7 @@ void PortEnableEditorFields(void* c, BOOL enable) { Add(c, UiEnableEditorFields,
 void PortSetTitle(void* c, const char* text) { Add(c, UiSetTitle, 0, text); }
 BOOL PortIsMainWindowVisible(void* c) { return Ui(c)->MainWindowVisible; }
 void PortSetTrayTip(void* c, const char* text) { Add(c, UiSetTrayTip, 0, text); }
+void PortNotify(void* c, int32_t kind, const char* text) { Ui(c)->Notices.push_back(UiEffect{UiSetTrayTip, kind, text}); }
 
 const char* const KindNames[] = {"refresh", "deselect", "abort", "editor", "title", "tip"};
 
@@ -32,6 +33,7 @@ UiPort FakeUi::Port() {
     port.SetTitle = PortSetTitle;
     port.IsMainWindowVisible = PortIsMainWindowVisible;
     port.SetTrayTip = PortSetTrayTip;
+    port.Notify = PortNotify;
     return port;
 }
 

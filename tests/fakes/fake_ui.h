@@ -33,6 +33,8 @@ public:
     BOOL MainWindowVisible = TRUE;   // what IsMainWindowVisible answers
 
     std::vector<UiEffect> Effects;
+    // Every Notify, apart from Effects: Value the NoticeKind, Text its text.
+    std::vector<UiEffect> Notices;
 
     // Views on Effects.
     std::vector<std::string> Texts(UiEffectKind kind) const;  // titles or tray tips, in order
