@@ -18,9 +18,6 @@
 
 namespace {
 
-// The icon id of SetTrayIcon's record.
-const UINT TrayIconId = 1;
-
 // DllGetVersion's record, which the headers of our target keep behind a
 // newer _WIN32_IE.
 struct ShellVersionInfo {

@@ -227,7 +227,7 @@ int WakeTimersRefused(void);
 // The notice for refused; 0 (and nothing written) when it is 0 or -1.
 int FormatWakeRefusal(int refused, char* text, size_t size);
 // Checks now: a refusal not yet told is logged, and shown in a box when
-// userTurnedOn.
+// userTurnedOn, else as a notification from the tray icon.
 void CheckWakeTimers(BOOL userTurnedOn);
 // Start-up is about to restore the option on: its switch is no user's.
 void ExpectWakeOptionRestored(void);

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <stdio.h>
 
+#include "recorder/user_notice.h"
 #include "settings/event_log.h"
 #include "settings/options.h"
 #include "ui/ui.h"
@@ -98,6 +99,9 @@ void CheckWakeTimers(BOOL userTurnedOn) {
         SYSTEMTIME now;
         GetLocalTime(&now);
         WriteLogLine(&now, text);
+        // The user who has just turned it on gets the box; anyone else (the
+        // option restored at start-up, a plan changed since) the tray's.
+        if (!userTurnedOn) NotifyUser(NoticeOptionUnusable, text);
     }
     Told = refused;
     if (says && userTurnedOn) WakeNoticeBox(MainWindow, text, "Tarvolin", MB_ICONQUESTION);

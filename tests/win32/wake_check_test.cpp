@@ -1,9 +1,10 @@
 // The power plan's "Allow wake timers", read through stand-ins for the
 // power calls: which plans refuse our timer (disabled, important timers
 // only, on either power source), what is said of it (the log once, a box
-// only when the user has just turned the option on), and nothing claimed
-// when the plan cannot be read.
+// only when the user has just turned the option on, a notification from the
+// tray otherwise), and nothing claimed when the plan cannot be read.
 #include <windows.h>
+#include <shellapi.h>
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "recorder/user_notice.h"
 #include "settings/event_log.h"
 #include "settings/options.h"
 #include "settings/settings_store.h"
@@ -62,6 +64,28 @@ int WINAPI FakeBox(HWND, LPCSTR text, LPCSTR caption, UINT) {
     return IDOK;
 }
 
+// The tray's notifications, their title and text back in 932.
+std::vector<std::string> Balloons;
+std::string As932(const wchar_t* text, size_t limit) {
+    std::wstring wide(text, wcsnlen(text, limit));
+    char bytes[1024] = "";
+    WideCharToMultiByte(932, 0, wide.c_str(), -1, bytes, sizeof bytes, nullptr, nullptr);
+    return bytes;
+}
+BOOL WINAPI FakeShellWide(DWORD, PNOTIFYICONDATAW data) {
+    Balloons.push_back(As932(data->szInfoTitle, 64) + ": " + As932(data->szInfo, 256));
+    return TRUE;
+}
+BOOL ShellWithBalloons(void) { return TRUE; }
+// What MainWindow does with the notifications posted to it (here, with no
+// window, to the thread).
+void DeliverNotices(void) {
+    MSG message;
+    bool posted = false;
+    while (PeekMessageA(&message, nullptr, WM_USERNOTICE, WM_USERNOTICE, PM_REMOVE)) posted = true;
+    if (posted) OnUserNotice();
+}
+
 std::string Refusal(const char* where) {
     char text[WakeRefusedSize];
     snprintf(text, sizeof text, WakeRefusedFormat, where);
@@ -83,6 +107,11 @@ protected:
         LookUpPowerFunction = FakeLookUp;
         WakeNoticeBox = FakeBox;
         Boxes.clear();
+        ShellNotifyIconWide = FakeShellWide;
+        ShellShowsBalloons = ShellWithBalloons;
+        NotifyUserEnabled = 1;
+        DropNotices();
+        Balloons.clear();
         Current = GetParam().Plan;
     }
     void TearDown() override {
@@ -92,6 +121,9 @@ protected:
         OverrideProgramFolder(nullptr);
         WakeNoticeBox = MessageBoxA;
         LookUpPowerFunction = RealLookUp;
+        DeliverNotices();
+        DropNotices();
+        ShellNotifyIconWide = Shell_NotifyIconW;
     }
     void Switch(int on, bool restored = false) {
         WakeForReservations = on;
@@ -111,19 +143,29 @@ TEST_P(WakeCheck, RefusalToldOnceInTheLogAndInABoxOnlyToTheUser) {
     const std::vector<std::string> said = c.Where ? std::vector<std::string>{Refusal(c.Where)}
                                                   : std::vector<std::string>{};
 
-    Switch(1, true);  // start-up restores it: the log, no box
+    const std::vector<std::string> notified =
+        c.Where ? std::vector<std::string>{"設定が働きません: " + Refusal(c.Where)} : std::vector<std::string>{};
+
+    Switch(1, true);  // start-up restores it: the log and the tray, no box
+    DeliverNotices();
     EXPECT_EQ(said, Log());
     EXPECT_TRUE(Boxes.empty());
+    EXPECT_EQ(notified, Balloons);
     CheckWakeTimers(FALSE);  // the next day, the plan unchanged: nothing new
+    DeliverNotices();
     EXPECT_EQ(said, Log());
+    EXPECT_EQ(notified, Balloons);
 
     Switch(0);
-    Switch(1);  // the user turns it on again: said again, and in a box
+    DropNotices();  // a minute on: a notification now would not be joined away
+    Switch(1);  // the user turns it on again: said again, in a box, not the tray
+    DeliverNotices();
     std::vector<std::string> twice = said;
     twice.insert(twice.end(), said.begin(), said.end());
     EXPECT_EQ(twice, Log());
     EXPECT_EQ(c.Where ? std::vector<std::string>{"Tarvolin: " + Refusal(c.Where)} : std::vector<std::string>{},
               Boxes);
+    EXPECT_EQ(notified, Balloons);
 }
 
 INSTANTIATE_TEST_SUITE_P(
