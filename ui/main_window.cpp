@@ -222,6 +222,9 @@ void OnInitDialog(HWND window) {
     // The log option before the thread, so that its first tick is logged too:
     // that tick marks what went by while the program was not running.
     ReadSetting(&SettingsTable[LogRow]);
+    // And the notification option, so that what that tick finds missed is
+    // told, or not, as the user chose.
+    ReadSetting(&SettingsTable[NotifyRow]);
     LogListRepairs();
     const int foreignCodePage = NoteCodePage();
     StartRecorderThread();

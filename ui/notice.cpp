@@ -124,12 +124,17 @@ void OnUserNotice(void) {
     } shown[NoticeKindCount];
     int count = 0;
     DWORD wait = 0;  // until the first held minute is over; 0: none held
+    // A balloon comes from the icon: until the shell has it (the first tick
+    // notes what was missed before the start has put it there, and a shell
+    // that starts late takes it later) the notifications wait for it.
+    // SetTrayIcon asks again once it is there.
+    const bool iconThere = TrayIconAdded != 0;
     {
         std::lock_guard<std::mutex> guard(NoticeGuard);
         const DWORD now = NoticeClock();
         for (int32_t i = 0; i < NoticeKindCount; ++i) {
             KindNotices* k = &Kinds[i];
-            if (k->Pending) {
+            if (k->Pending && iconThere) {
                 shown[count].Kind = i;
                 CopyText(shown[count].Text, sizeof shown[count].Text, k->PendingText);
                 ++count;

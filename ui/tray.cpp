@@ -65,7 +65,7 @@ void OpenTrayMenu(int x, int y, UINT flags) {
 }  // namespace
 
 void SetTrayIcon(const char* tip) {
-    bool addFailed = false;
+    bool addFailed = false, added = false;
     {
         std::lock_guard<std::mutex> guard(TrayGuard);
         if (!tip) {
@@ -87,6 +87,7 @@ void SetTrayIcon(const char* tip) {
             // An add is refused for an icon the shell already has (a
             // "TaskbarCreated" from a taskbar that kept it): then it is there.
             TrayIconAdded = 1;
+            added = true;
             CopyText(ShownTip, sizeof ShownTip, cut);
         } else {
             addFailed = true;
@@ -94,6 +95,8 @@ void SetTrayIcon(const char* tip) {
     }
     // The window is the way back in: keep trying until the icon is there.
     if (addFailed) PostMessageA(MainWindow, WM_TRAYRETRY, 0, 0);
+    // The notifications that waited for the icon.
+    if (added) PostMessageA(MainWindow, WM_USERNOTICE, 0, 0);
 }
 
 void ShowStatusInTray(void) {

@@ -37,6 +37,13 @@ BOOL WINAPI FakeShellWide(DWORD message, PNOTIFYICONDATAW data) {
     return TRUE;
 }
 
+// The icon's own calls (SetTrayIcon's 88-byte record): the shell takes them.
+std::vector<DWORD> IconCalls;
+BOOL WINAPI FakeShell(DWORD message, PNOTIFYICONDATAA) {
+    IconCalls.push_back(message);
+    return TRUE;
+}
+
 DWORD FakeNow;
 DWORD WINAPI FakeClock(void) { return FakeNow; }
 BOOL Balloons_;
@@ -56,10 +63,13 @@ protected:
         Balloons.clear();
         NotifyUserEnabled = 1;
         DropNotices();
+        TrayIconAdded = 1;  // the start has put the icon there
     }
     void TearDown() override {
         DropNotices();
         NotifyUserEnabled = 1;
+        TrayIconAdded = 0;
+        ShellNotifyIcon = Shell_NotifyIconA;
         ShellNotifyIconWide = Shell_NotifyIconW;
         NoticeClock = GetTickCount;
         MainWindow = nullptr;
@@ -193,6 +203,27 @@ TEST_F(Notice, MenuOptionSilencesThem) {
     ASSERT_TRUE(OnMenuCommand(IDM_NOTIFY));
     Notify(NoticeInterrupted, "back");
     EXPECT_EQ((std::vector<std::string>{"shown", "back"}), Texts());
+}
+
+// What the first tick finds missed is noted before the start has added the
+// icon (and a shell that comes late takes the icon later still): the
+// notifications wait for it and come once it is there, each once.
+TEST_F(Notice, NotificationsWaitForTheTrayIcon) {
+    TrayIconAdded = 0;
+    ShellNotifyIcon = FakeShell;
+    IconCalls.clear();
+    Notify(NoticeMissed, "before the icon");
+    Notify(NoticeCaptureApp, "another kind");
+    EXPECT_TRUE(Balloons.empty());
+
+    SetTrayIcon("Tarvolin");
+    ASSERT_EQ(std::vector<DWORD>{NIM_ADD}, IconCalls);
+    ASSERT_TRUE(Deliver()) << "the added icon did not ask for them";
+    EXPECT_EQ((std::vector<std::string>{"before the icon", "another kind"}), Texts());
+    SetTrayIcon("Tarvolin 2");  // a new tip: the icon was there already
+    EXPECT_FALSE(Deliver());
+    EXPECT_EQ(2u, Balloons.size());
+    SetTrayIcon(nullptr);
 }
 
 // A shell without balloons is asked nothing: the icon's record stays the

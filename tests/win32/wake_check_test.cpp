@@ -112,6 +112,7 @@ protected:
         NotifyUserEnabled = 1;
         DropNotices();
         Balloons.clear();
+        TrayIconAdded = 1;
         Current = GetParam().Plan;
     }
     void TearDown() override {
@@ -123,6 +124,7 @@ protected:
         LookUpPowerFunction = RealLookUp;
         DeliverNotices();
         DropNotices();
+        TrayIconAdded = 0;
         ShellNotifyIconWide = Shell_NotifyIconW;
     }
     void Switch(int on, bool restored = false) {
