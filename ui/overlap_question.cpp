@@ -59,13 +59,6 @@ void FormatQuestion(const Overlap* overlap, char* text, size_t size) {
     AppendText(text, size, OverlapAskText);
 }
 
-uint64_t LocalNow(void) {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    FILETIME time;
-    return SystemTimeToFileTime(&now, &time) ? FileTimeTicks(time) : 0;
-}
-
 }  // namespace
 
 BOOL ConfirmNoOverlap(const Reservation* candidate, int32_t skip) {

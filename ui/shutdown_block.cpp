@@ -43,13 +43,6 @@ bool ReasonStanding;
 // not sent again.
 char StandingReason[ShutdownReasonSize];
 
-uint64_t LocalNow(void) {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    FILETIME time;
-    return SystemTimeToFileTime(&now, &time) ? FileTimeTicks(time) : 0;
-}
-
 // Whole minutes from now until at, a part minute as a full one; 0 once it
 // has come.
 long MinutesUntil(uint64_t at, uint64_t now) {

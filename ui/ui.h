@@ -12,6 +12,15 @@
 // The id of the program's one tray icon, in every record sent to the shell.
 const UINT TrayIconId = 1;
 
+// The local wall clock now, in the ticks reservations are kept in; 0 when it
+// cannot be read.
+inline uint64_t LocalNow(void) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    FILETIME time;
+    return SystemTimeToFileTime(&now, &time) ? FileTimeTicks(time) : 0;
+}
+
 // Private messages of MainWindow.
 const UINT WM_APPEXIT = 0x7FFF;     // end the program in order (wParam, lParam 0)
 const UINT WM_TRAYNOTIFY = 0x7FFE;  // the tray icon's mouse messages, in lParam

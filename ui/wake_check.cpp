@@ -43,13 +43,6 @@ uint64_t CheckedAt;
 // The next change of the option is start-up's restore of it, not the user's.
 bool RestorePending;
 
-uint64_t LocalNow(void) {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    FILETIME time;
-    return SystemTimeToFileTime(&now, &time) ? FileTimeTicks(time) : 0;
-}
-
 // 1 when the setting was read and is not "enabled", 0 when it is, -1 when
 // it could not be read.
 int Refuses(ReadValueIndexCall read, const GUID* scheme) {

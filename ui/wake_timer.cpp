@@ -32,13 +32,6 @@ LONGLONG ArmedUtc;
 // in a row (a long list caught up at start) make one re-arm.
 std::atomic<int32_t> RearmPosted{0};
 
-uint64_t LocalNow(void) {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    FILETIME time;
-    return SystemTimeToFileTime(&now, &time) ? FileTimeTicks(time) : 0;
-}
-
 // The timer takes UTC. The local moment is converted by the time-zone rules
 // of its own date, so a wake across a change of daylight-saving time still
 // comes at the wall-clock time the reservation names.
