@@ -1,4 +1,4 @@
-// The tray menu's options that are not the spec's, in the real program: each
+// The tray menu's wake and notification options in the real program: each
 // toggles, is saved at exit under its key, and start-up brings it back
 // checked. What the wake timer asks of the platform, and what a notification
 // shows, is checked in-process (wake_timer_test, notice_test); whether a
