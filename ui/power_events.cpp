@@ -21,12 +21,15 @@ void OnPowerBroadcast(WPARAM event, const ClockPort* recorderClock) {
         return;
     }
     if (event != PBT_APMRESUMEAUTOMATIC && event != PBT_APMRESUMESUSPEND) return;
-    // The user's resume after the automatic one is the same resume.
-    if (event == PBT_APMRESUMESUSPEND && ResumeTold) return;
+    // The user's resume after the automatic one is the same resume: one
+    // line. The look and the re-arm cost nothing when they find nothing new,
+    // so every resume asks for them (a suspend this window missed included).
+    if (event == PBT_APMRESUMEAUTOMATIC || !ResumeTold) {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        WriteLogLine(&now, ResumedText);
+    }
     ResumeTold = true;
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    WriteLogLine(&now, ResumedText);
     AskRecorderToLook(recorderClock);
     // The moment the timer went off for has passed: the next one is armed
     // now, before the user may put the machine back to sleep.
