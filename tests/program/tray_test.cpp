@@ -110,7 +110,22 @@ TEST(ProgramTray, AboutBoxOpensInsideTheFreeAreaAndOnlyEnterClosesIt) {
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.WaitInTray());
     RECT area = FreeArea();
-    SetCursorPos(area.right - 1, area.bottom - 1);
+    // Wine moves the X pointer only when its server's copy of the cursor
+    // changes, and a program reads the pointer itself once that copy is
+    // 100 ms old. A process of another Wine server may have moved the pointer
+    // meanwhile, so it is moved away first, to make the move real, and read
+    // back once the copy is stale.
+    const POINT corner = {area.right - 1, area.bottom - 1};
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            SetCursorPos(area.left + 1, area.top + 1);
+            SetCursorPos(corner.x, corner.y);
+            Sleep(150);
+            POINT at;
+            return GetCursorPos(&at) && at.x == corner.x && at.y == corner.y;
+        },
+        5000))
+        << "the pointer did not move";
     run.Command(40001);
     HWND box = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (box = FindAboutBox(run.Id())) != nullptr; }, 10000));
