@@ -110,11 +110,11 @@ TEST(ProgramTray, AboutBoxOpensInsideTheFreeAreaAndOnlyEnterClosesIt) {
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.WaitInTray());
     RECT area = FreeArea();
-    // Wine moves the X pointer only when its server's copy of the cursor
-    // changes, and a program reads the pointer itself once that copy is
-    // 100 ms old. A process of another Wine server may have moved the pointer
-    // meanwhile, so it is moved away first, to make the move real, and read
-    // back once the copy is stale.
+    // Under load the program once read the pointer where an earlier test had
+    // left it: Wine keeps its own copy of the cursor, moves the X pointer
+    // only when that copy changes, and reads the X pointer once the copy is
+    // old. So the pointer is moved away first, to make the move real, and is
+    // read back after 150 ms, when the reading comes from X.
     const POINT corner = {area.right - 1, area.bottom - 1};
     ASSERT_TRUE(WaitFor(
         [&] {
