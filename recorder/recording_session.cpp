@@ -596,10 +596,24 @@ void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick) {
     StopLatePress(ports, tick);
 }
 
+// The end (or an abort) has come before a start was made: Starting gives the
+// reservation up, Resuming winds the recording up. 1 when so.
+static int GiveUpStartAtEnd(const TickTime* tick, uint64_t end, uint64_t now) {
+    if (end > now && !AbortRequested) return 0;
+    if (CurrentRecorderState == Starting)
+        CurrentRecorderState = AbortRequested ? Ending : Idle;
+    else
+        CurrentRecorderState = Ending;
+    if (CurrentRecorderState == Idle) GiveUpPress(tick);
+    return 1;
+}
+
 void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     const CaptureAppPort* app = &ports->CaptureApp;
     const ClockPort* clock = &ports->Clock;
-    const uint64_t now = tick->Now;
+    // The watch before may have held the tick for seconds (a box that would
+    // not close at once): whether the end has come is read off the clock.
+    const uint64_t now = FreshTicks(clock, tick->Now);
     // Afresh: a length changed in the editor counts at once.
     const uint64_t end = RecordingEnd(&CurrentReservation);
 
@@ -607,14 +621,7 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         RemainingSeconds = (int32_t)((end - now) / TicksPerSecond);
         ShowHms(&ports->Ui, DeviceMissingStatus, RemainingSeconds);
     }
-    if (end <= now || AbortRequested) {
-        if (CurrentRecorderState == Starting)
-            CurrentRecorderState = AbortRequested ? Ending : Idle;
-        else
-            CurrentRecorderState = Ending;
-        if (CurrentRecorderState == Idle) GiveUpPress(tick);
-        return;
-    }
+    if (GiveUpStartAtEnd(tick, end, now)) return;
 
     // CaptureApp that does not answer gets nothing posted: the start waits.
     // One that refuses our messages cannot be made to record; the start
@@ -675,6 +682,9 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         return;
     }
 
+    // The stop before and the name may have taken seconds: a press that
+    // would come after the end is not made.
+    if (GiveUpStartAtEnd(tick, RecordingEnd(&CurrentReservation), FreshTicks(clock, now))) return;
     if (!ClickCaptureAppControl(ports, &RecordButton, nullptr)) {
         // A refused post is CaptureApp's refusal, said as such.
         if (SilentAfterAll(ports, tick)) return;
@@ -754,8 +764,13 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     // pressed at a device loss is still owed while its record button says
     // it records.
     const int owed = CaptureIdle && !NoAnswerSince && !StopPressPending && RecordButtonDisabled(ports);
+    // Leaving the program with CaptureApp silent: the stop click is posted
+    // all the same. It waits in CaptureApp's queue and is taken once it
+    // answers, so the recording does not run on until the disk is full.
+    int stopPosted = 0;
     if (unstoppable) {
         StopOwed = 1;
+        if (StopRequested && !MessagesRefused) stopPosted = ClickCaptureAppControl(ports, &StopButton, nullptr);
     } else if (!CaptureIdle || owed) {
         if (ClickCaptureAppControl(ports, &StopButton, nullptr)) {
             StopPressPending = 1;
@@ -778,7 +793,9 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     // a capture the report at the next tick writes it.
     if (unstoppable)
         LogFormatted(&tick->Local, CollectedMessages, "%s",
-                     MessagesRefused ? CaptureAppRefusesAtStopText : CaptureAppHungAtStopText);
+                     MessagesRefused ? CaptureAppRefusesAtStopText
+                     : stopPosted    ? CaptureAppHungStopPostedText
+                                     : CaptureAppHungAtStopText);
     else if (InterruptionStart != 0)
         LogFormatted(&tick->Local, CollectedMessages, "%s %s", RecordingFileName, FinalWord);
     RemainingSeconds = 0;
