@@ -79,6 +79,12 @@ int32_t StopPressPending;
 // yet ended by a confirmed start: a start that waits for the device logs it
 // once, not on every tick.
 int32_t DeviceAbsenceLogged;
+// The tick time at which the status boxes were first seen full again after
+// the device's absence (0: not back, or no absence). A restart waits until
+// the device has stayed back for DeviceSettle, so that one that comes and
+// goes does not cut the recording into a file per return.
+uint64_t DeviceBackSince;
+const uint64_t DeviceSettle = 3 * TicksPerSecond;
 // "停止ボタンを押せません" was logged for a stop still owed: the retries on
 // the ticks after it are not logged again.
 int32_t StopClickFailureLogged;
@@ -503,6 +509,7 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick) {
     FileNameRefusalLogged = 0;
     StopPressPending = 0;
     DeviceAbsenceLogged = 0;
+    DeviceBackSince = 0;
     StopClickFailureLogged = 0;
     LatePressWatchUntil = 0;  // CaptureApp records what we asked of it now
     // The start is confirmed now, after the wait: its lines carry this time,
@@ -578,6 +585,7 @@ void ResetSession(void) {
     StopRefusalLogged = 0;
     FileNameRefusalLogged = 0;
     DeviceAbsenceLogged = 0;
+    DeviceBackSince = 0;
     SizeWatch.LastSample = 0;
     SizeWatch.LastSize = 0;
     InterruptionStart = 0;
@@ -663,8 +671,14 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     // No press while the status boxes say there is no device: the start
     // waits for it to come back, and then makes one new file.
     if (StatusBoxesEmpty(ports, tick)) {
+        DeviceBackSince = 0;
         if (!NoAnswerSince) AwaitDevice(ports, tick);
         return;
+    }
+    if (NoAnswerSince) return;
+    if (DeviceAbsenceLogged) {
+        if (!DeviceBackSince) DeviceBackSince = now;
+        if (now - DeviceBackSince < DeviceSettle) return;
     }
 
     if (PendingFileName[0]) {
@@ -784,6 +798,7 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
         }
     }
     DeviceAbsenceLogged = 0;
+    DeviceBackSince = 0;
     StopClickFailureLogged = 0;
 
     const int aborted = AbortRequested != 0;
