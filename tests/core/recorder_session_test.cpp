@@ -381,6 +381,7 @@ struct CamLinkCase {
     int Clicks;
     int FailureLines;
     BOOL TickedAfter;
+    uint32_t ControlsDelayMs = 0;  // the controls come this long after the window
 };
 
 class RecorderCamLink : public RecorderTest, public ::testing::WithParamInterface<CamLinkCase> {};
@@ -391,8 +392,14 @@ TEST_P(RecorderCamLink, ClearedOnceAfterTheLaunch) {
     world.Model.Config.CamLinkTicked = c.Ticked;
     if (c.Hidden) world.Model.Config.HiddenControls = 1u << SimCamLinkCheckBox;
     if (c.ClickFails) world.CaptureApp.RefusedClicks = 1u << SimCamLinkCheckBox;
+    world.Model.Config.ControlsDelayMs = c.ControlsDelayMs;
     LaunchForSoonReservation(world);
-    world.RunTicks(2);
+    // A box not there is looked for as long as the launcher waits for a window.
+    if (c.Hidden) {
+        world.RunTicks(58);
+        EXPECT_EQ(0, Count(world.LogTexts(), "DVカム連動のチェックを外せません"));
+    }
+    world.RunTicks(12);
     EXPECT_EQ(c.Clicks, world.CaptureApp.Clicks[SimCamLinkCheckBox]);
     EXPECT_EQ(c.FailureLines, Count(world.LogTexts(), "DVカム連動のチェックを外せません"));
     EXPECT_EQ(c.TickedAfter, world.Model.CamLinkTicked);
@@ -403,7 +410,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderCamLink,
                                            CamLinkCase{"Unticked", 1, FALSE, FALSE, FALSE, 0, 0, FALSE},
                                            CamLinkCase{"NotFound", 1, TRUE, TRUE, FALSE, 0, 1, TRUE},
                                            CamLinkCase{"ClickFails", 1, TRUE, FALSE, TRUE, 0, 1, TRUE},
-                                           CamLinkCase{"OptionOff", 0, TRUE, FALSE, FALSE, 0, 0, TRUE}),
+                                           CamLinkCase{"OptionOff", 0, TRUE, FALSE, FALSE, 0, 0, TRUE},
+                                           CamLinkCase{"ControlsLate", 1, TRUE, FALSE, FALSE, 1, 0, FALSE, 4000}),
                          [](const ::testing::TestParamInfo<CamLinkCase>& info) {
                              return std::string(info.param.Name);
                          });
