@@ -55,6 +55,9 @@ const int ControlTextSize = 1024;
 
 const char RecordingEndedWord[] = "録画終了";
 const char RecordingAbortedWord[] = "録画中止";
+// The final line of a capture whose stop could not be pressed: its end is
+// logged once the owed stop has taken.
+const char RecordingGoesOnWord[] = "停止ボタンを押せないため録画が続いています";
 
 // The word of the final line, fixed by the stop step with the outcome, so a
 // stop request before the report cannot turn a finished recording into an
@@ -190,7 +193,10 @@ StopOutcome StopRecordingFirst(const RecorderPorts* ports, const TickTime* tick)
 // CaptureApp has given it its full name.
 void PayOwedStop(const RecorderPorts* ports, const TickTime* tick) {
     StopOwed = 0;
-    if (StopRecordingFirst(ports, tick) == StoppedNow && NameExists(RecordingFileName))
+    const StopOutcome stopped = StopRecordingFirst(ports, tick);
+    // No stop button yet: pressed on a later tick.
+    if (stopped == StopNotPressed) StopOwed = 1;
+    if (stopped == StoppedNow && NameExists(RecordingFileName))
         LogFormatted(&tick->Local, nullptr, "%s %s", RecordingFileName, RecordingEndedWord);
 }
 
@@ -453,7 +459,10 @@ void OpenSizeWatch(const RecorderPorts* ports) {
 int PressTakenWithoutDevice(const RecorderPorts* ports, const TickTime* tick) {
     if (!StatusBoxesEmpty(ports, tick)) return 0;
     if (!NoAnswerSince) {
-        UndoEmptyStart(ports, tick);
+        // Data came into it after all (the device was back for a moment):
+        // the file stays, and the log says what it is.
+        if (UndoEmptyStart(ports, tick) == KeptWithData)
+            LogFormatted(&tick->Local, nullptr, "%s %s", PendingFileName, RecordingAbortedWord);
         AwaitDevice(ports, tick);
     }
     return 1;
@@ -555,6 +564,7 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick) {
     DeviceBackSince = 0;
     StopClickFailureLogged = 0;
     LatePressWatchUntil = 0;  // CaptureApp records what we asked of it now
+    StopOwed = 0;             // and its stop, pressed before this start, took
     // The start is confirmed now, after the wait: its lines carry this time,
     // the one to which the gap is measured.
     SYSTEMTIME confirmed;
@@ -664,6 +674,11 @@ void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick) {
     if (!NoAnswerSince) CheckMessageBox(ports, tick);
     CheckWindowGone(ports, tick);
     if (CurrentRecorderState == Reporting) Report(tick);
+    // A stop owed between recordings is pressed as soon as it can be; a start
+    // presses it itself before anything else.
+    const int32_t state = CurrentRecorderState;
+    if (StopOwed && CaptureAppWindow && !NoAnswerSince && (state == Idle || state == Completed))
+        PayOwedStop(ports, tick);
     if (CaptureAppWindow && !NoAnswerSince && CurrentRecorderState == Capturing) CaptureChecks(ports, tick);
     StopLatePress(ports, tick);
 }
@@ -888,6 +903,7 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     // all the same. It waits in CaptureApp's queue and is taken once it
     // answers, so the recording does not run on until the disk is full.
     int stopPosted = 0;
+    int stillRecording = 0;
     if (unstoppable) {
         StopOwed = 1;
         if (StopRequested && !MessagesRefused) stopPosted = ClickCaptureAppControl(ports, &StopButton, nullptr);
@@ -901,18 +917,25 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
             StopOwed = 1;
         } else {
             LogText(&tick->Local, StopButtonFailedText);
+            // Still recording with no stop button to press: the stop is owed
+            // and pressed on the ticks after, and no end is claimed until then.
+            if (RecordButtonDisabled(ports)) stillRecording = 1;
         }
     }
     DeviceAbsenceLogged = 0;
     DeviceBackSince = 0;
     StopClickFailureLogged = 0;
+    if (stillRecording) {
+        StopOwed = 1;
+        StopClickFailureLogged = 1;
+    }
     FileStallLogged = 0;
     InFileStall = 0;
     NextStartAt = 0;
     StartBackoff = 0;
 
     const int aborted = AbortRequested != 0;
-    FinalWord = aborted ? RecordingAbortedWord : RecordingEndedWord;
+    FinalWord = stillRecording ? RecordingGoesOnWord : aborted ? RecordingAbortedWord : RecordingEndedWord;
     ShowStatus(ui, aborted ? RecordingAbortedStatus : RecordingEndedStatus);
     // Only an interruption that never resumed gets its final line here; after
     // a capture the report at the next tick writes it.
