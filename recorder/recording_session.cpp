@@ -439,6 +439,18 @@ UndoOutcome UndoEmptyStart(const RecorderPorts* ports, const TickTime* tick) {
     return KeptWithData;
 }
 
+// An attempt's file that was never claimed and got no data, once CaptureApp
+// is not recording (a press it took and ended, a start it began without the
+// device): removed, so no empty recording is left behind.
+void RemoveEmptyLeftOver(const RecorderPorts* ports) {
+    if (!PendingFileName[0] || EqualIgnoringAsciiCase(PendingFileName, RecordingFileName)) return;
+    if (CaptureAppWindow && (NoAnswerSince || RecordButtonDisabled(ports))) return;
+    char shortName[OutputNameSize];
+    ShortFileName(PendingFileName, shortName, sizeof shortName);
+    if (FileIsEmpty(PendingFileName)) DeleteFileA(PendingFileName);
+    if (strcmp(shortName, PendingFileName) != 0 && FileIsEmpty(shortName)) DeleteFileA(shortName);
+}
+
 void OpenSizeWatch(const RecorderPorts* ports) {
     char shortName[OutputNameSize];
     ShortFileName(PendingFileName, shortName, sizeof shortName);
@@ -484,9 +496,14 @@ void StopLatePress(const RecorderPorts* ports, const TickTime* tick) {
     if (!LatePressWatchUntil || (state != Idle && state != Completed)) return;
     if (tick->Now > LatePressWatchUntil || !CaptureAppWindow) {
         LatePressWatchUntil = 0;
+        RemoveEmptyLeftOver(ports);
         return;
     }
-    if (NoAnswerSince || !RecordButtonDisabled(ports)) return;
+    if (NoAnswerSince) return;
+    if (!RecordButtonDisabled(ports)) {
+        RemoveEmptyLeftOver(ports);
+        return;
+    }
     LatePressWatchUntil = 0;
     if (UndoEmptyStart(ports, tick) == KeptWithData)
         LogFormatted(&tick->Local, nullptr, "%s %s", PendingFileName, RecordingAbortedWord);
@@ -801,6 +818,7 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     if (PendingFileName[0]) {
         CloseSizeWatch();
         RepairBeforeStart(clock, &tick->Local);
+        RemoveEmptyLeftOver(ports);
     }
     ChooseOutputName(CurrentReservation.FileName, &tick->Local);
     // A name the box did not take leaves the previous one in it, and a press

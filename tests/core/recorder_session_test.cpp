@@ -282,7 +282,8 @@ TEST_F(RecorderSession, CaptureAppGoneWhileResumingOrIdle) {
 
 // CaptureApp took a restart's press only after the confirmation wait, and
 // vanished before the next attempt: the file it began is left under its
-// short name, and the next start moves it to its full name first.
+// short name, and the next start moves it to its full name first, or removes
+// it when it got no data.
 TEST_F(RecorderSession, LeftOverOfAnUnconfirmedPressIsRepairedBeforeTheNextStart) {
     BeginCapture(3);
     LoseDevice(&world.Model);
@@ -295,9 +296,10 @@ TEST_F(RecorderSession, LeftOverOfAnUnconfirmedPressIsRepairedBeforeTheNextStart
     VanishModel(&world.Model);
     world.Model.Config.RecordDelayMs = 0;
     ASSERT_TRUE(RunUntilState(Capturing, 5));
-    EXPECT_TRUE(TempDir::Exists(Path("news_001.avi")));
-    EXPECT_FALSE(TempDir::Exists(Path("news_001")));
-    EXPECT_EQ(Path("news_002.avi") + " 録画再開", Last(world.LogTexts()));
+    // It got no data: removed, and its number is free for the restart.
+    EXPECT_FALSE(TempDir::Exists(Path("news_001.avi")));
+    EXPECT_EQ(Path("news_001.avi") + " 録画再開", Last(world.LogTexts()));
+    EXPECT_EQ(Path("news_001"), std::string(world.Model.ShortPath));
 }
 
 // A press that is never confirmed, or a record button that cannot be clicked:
