@@ -145,6 +145,20 @@ void ShowCountdown(const UiPort* ui, uint64_t now) {
     ShowStatus(ui, format, (long)(s / 3600), (long)((s / 60) % 60), (long)(s % 60));
 }
 
+// A record or stop press falls due in this tick or the next: the start at
+// the due, the stop at the end, and the chain from one recording's stop to
+// the next one's press when they are back to back.
+int PressDue(uint64_t now) {
+    switch (CurrentRecorderState.load()) {
+    case Starting:
+    case Reporting:
+    case Completed: return 1;
+    case Capturing: return RecordingEnd(&CurrentReservation) <= now;
+    case Idle: return CurrentReservation.Id != 0 && Due <= now + TicksPerSecond;
+    default: return 0;
+    }
+}
+
 // The recording cannot go on without CaptureApp and the program is exiting:
 // wind it up as aborted so that the thread can end.
 void WindUpWithoutCaptureApp(const RecorderPorts* ports, const TickTime* tick) {
@@ -190,6 +204,7 @@ void IdleStep(const RecorderPorts* ports, const TickTime* tick) {
     PrepareStep(ports, tick);
     // The launch just made may have found CaptureApp blocked, or free again.
     if (CurrentRecorderState == Idle && CaptureAppBlockedWarning() != blocked) ShowCountdown(&ports->Ui, tick->Now);
+    if (CurrentRecorderState == Idle && WithinLaunchLead(tick->Now)) PrepareStartAhead(ports, tick, Due);
     // Will it fit, after the launch that the lead begins with. A shortfall
     // just found is shown at once, also by a tick that found the
     // reservation due.
@@ -250,7 +265,7 @@ int RecorderTick(const RecorderPorts* ports) {
     tick.Now = SystemTimeToFileTime(&tick.Local, &now) ? FileTimeTicks(now) : 0;
 
     BeginMissTick(tick.Now, CurrentRecorderState);
-    WatchCaptureApp(ports, &tick);
+    WatchCaptureApp(ports, &tick, PressDue(tick.Now));
     // Before the state step, so that a box that has come is cleared before
     // a record press in this same tick.
     LookForCamLinkBox(ports, &tick);

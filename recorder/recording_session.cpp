@@ -110,6 +110,24 @@ const int DataPolls = 50;
 // A first start confirmed later than this after its due has lost the
 // beginning of its slot: the outcome says so.
 const uint64_t LateStartBound = 5 * TicksPerSecond;
+// The tick time at which the status boxes were last read all full (0: not
+// since an absence, or never): a start soon after needs not read them again
+// before its press, and reads them after it instead.
+uint64_t DeviceSeenAt;
+const uint64_t DeviceSeenFresh = 30 * TicksPerSecond;
+// The output name entered ahead of a due, for that occurrence of that
+// reservation with that template: its press needs nothing sent first.
+struct PreparedStart {
+    int32_t Set;
+    DWORD Id;
+    uint64_t Due;
+    char Template[sizeof CurrentReservation.FileName];
+};
+PreparedStart Prepared;
+// The look ahead of a due: from this long before it, and not later than the
+// slowest CaptureApp's answers could run into it.
+const uint64_t AheadFrom = 20 * TicksPerSecond;
+const uint64_t AheadUntil = 10 * TicksPerSecond;
 // The box whose text was taken but which would not close: it is closed on
 // the next tick without being read, collected or acted on again.
 HWND UnclosedBox;
@@ -539,6 +557,7 @@ void CaptureChecks(const RecorderPorts* ports, const TickTime* tick) {
 
     if (!CaptureIdle) {
         const int noDevice = StatusBoxesEmpty(ports, tick);
+        DeviceSeenAt = noDevice || NoAnswerSince ? 0 : tick->Now;
         DWORD grewAt = 0;
         if (noDevice) {
             LogText(&tick->Local, DeviceLostText);
@@ -650,6 +669,8 @@ void ShowCaptureAppBlocked(const UiPort* ui, uint64_t now) {
 }
 
 void ForgetCaptureAppState(void) {
+    DeviceSeenAt = 0;
+    Prepared.Set = 0;
     NoAnswerSince = 0;
     MessagesRefused = 0;
     ElevationNeeded = 0;
@@ -686,8 +707,11 @@ void ResetSession(void) {
     CaptureIdle = 0;
 }
 
-void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick) {
-    CheckAnswering(ports, tick);
+void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick, int pressDue) {
+    // A CaptureApp that answers slowly makes every message cost: a press due
+    // in this tick is not kept waiting for a probe. Its silence is told by
+    // the messages the press itself sends, and a silent one is still probed.
+    if (!pressDue || NoAnswerSince) CheckAnswering(ports, tick);
     if (!NoAnswerSince) CheckMessageBox(ports, tick);
     CheckWindowGone(ports, tick);
     if (CurrentRecorderState == Reporting) Report(tick);
@@ -696,8 +720,65 @@ void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick) {
     const int32_t state = CurrentRecorderState;
     if (StopOwed && CaptureAppWindow && !NoAnswerSince && (state == Idle || state == Completed))
         PayOwedStop(ports, tick);
-    if (CaptureAppWindow && !NoAnswerSince && CurrentRecorderState == Capturing) CaptureChecks(ports, tick);
+    // At the end the stop comes first: the checks would only delay it, and
+    // what they could find no longer leads to a restart.
+    if (CaptureAppWindow && !NoAnswerSince && CurrentRecorderState == Capturing &&
+        RecordingEnd(&CurrentReservation) > tick->Now)
+        CaptureChecks(ports, tick);
     StopLatePress(ports, tick);
+}
+
+// The name entered ahead is for this occurrence of this reservation, as it
+// stands now (an edit since, or another choice, makes it stale).
+static int PreparedFor(const Reservation* r) {
+    return Prepared.Set && Prepared.Id == r->Id && Prepared.Due == RecordingStart(r) &&
+           strncmp(Prepared.Template, r->FileName, sizeof Prepared.Template) == 0;
+}
+
+void PrepareStartAhead(const RecorderPorts* ports, const TickTime* tick, uint64_t due) {
+    const CaptureAppPort* app = &ports->CaptureApp;
+    if (!CaptureAppWindow || NoAnswerSince || due <= tick->Now) return;
+    const uint64_t left = due - tick->Now;
+    if (left > AheadFrom || left <= AheadUntil) return;
+    if (StatusBoxesEmpty(ports, tick) || NoAnswerSince) {
+        DeviceSeenAt = 0;
+        return;
+    }
+    DeviceSeenAt = tick->Now;
+    if (PreparedFor(&CurrentReservation) || LatePressWatchUntil || StopOwed) return;
+    // Recording something: the start stops it first, and names afterwards.
+    if (RecordButtonDisabled(ports)) return;
+    if (PendingFileName[0]) {
+        CloseSizeWatch();
+        RepairBeforeStart(&ports->Clock, &tick->Local);
+        RemoveEmptyLeftOver(ports);
+    }
+    // A date-and-time name says when the recording is due to begin: the
+    // press will come then.
+    SYSTEMTIME at;
+    const FILETIME dueTime = TicksFileTime(due);
+    if (!FileTimeToSystemTime(&dueTime, &at)) at = tick->Local;
+    ChooseOutputName(CurrentReservation.FileName, &at);
+    if (!app->SetCaptureFileName(app->Context, PendingFileName)) {
+        SilentAfterAll(ports, tick);
+        return;
+    }
+    Prepared.Set = 1;
+    Prepared.Id = CurrentReservation.Id;
+    Prepared.Due = due;
+    CopyTextN(Prepared.Template, sizeof Prepared.Template, CurrentReservation.FileName,
+              strnlen(CurrentReservation.FileName, sizeof Prepared.Template - 1));
+}
+
+// The file-name box still holds the name entered ahead (someone may have
+// typed into it since): one message, where entering it again takes two.
+static int BoxHoldsPendingName(const RecorderPorts* ports) {
+    const CaptureAppPort* app = &ports->CaptureApp;
+    HWND box = FindCaptureAppControl(ports, &FileNameBox);
+    if (!box) return 0;
+    char text[ControlTextSize];
+    const int length = app->GetControlText(app->Context, box, text, (int)sizeof text);
+    return length >= 0 && strcmp(text, PendingFileName) == 0;
 }
 
 // A file of that name exists and holds data.
@@ -801,12 +882,19 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     if (AbortRequested || StopRequested) return;
     // No press while the status boxes say there is no device: the start
     // waits for it to come back, and then makes one new file.
-    if (StatusBoxesEmpty(ports, tick)) {
+    // Read shortly before (the capture before, or the look ahead of the due)
+    // and not gone since: the press comes first, and the boxes are read
+    // after it, where a press taken without the device is undone.
+    const int deviceSeen = CurrentRecorderState == Starting && DeviceSeenAt && !DeviceAbsenceLogged &&
+                           now - DeviceSeenAt <= DeviceSeenFresh;
+    if (!deviceSeen && StatusBoxesEmpty(ports, tick)) {
         DeviceBackSince = 0;
+        DeviceSeenAt = 0;
         if (!NoAnswerSince) AwaitDevice(ports, tick);
         return;
     }
     if (NoAnswerSince) return;
+    if (!deviceSeen) DeviceSeenAt = tick->Now;
     if (DeviceAbsenceLogged) {
         if (!DeviceBackSince) DeviceBackSince = now;
         if (now - DeviceBackSince < DeviceSettle) {
@@ -815,16 +903,19 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         }
     }
 
-    if (PendingFileName[0]) {
+    const int prepared =
+        CurrentRecorderState == Starting && PreparedFor(&CurrentReservation) && BoxHoldsPendingName(ports);
+    Prepared.Set = 0;  // for one press only
+    if (!prepared && PendingFileName[0]) {
         CloseSizeWatch();
         RepairBeforeStart(clock, &tick->Local);
         RemoveEmptyLeftOver(ports);
     }
-    ChooseOutputName(CurrentReservation.FileName, &tick->Local);
+    if (!prepared) ChooseOutputName(CurrentReservation.FileName, &tick->Local);
     // A name the box did not take leaves the previous one in it, and a press
     // would record over that file under a name the log does not give: nothing
     // is pressed, and the next tick enters the name again.
-    if (!app->SetCaptureFileName(app->Context, PendingFileName)) {
+    if (!prepared && !app->SetCaptureFileName(app->Context, PendingFileName)) {
         if (SilentAfterAll(ports, tick)) return;
         if (!FileNameRefusalLogged) LogText(&tick->Local, FileNameFailedText);
         FileNameRefusalLogged = 1;

@@ -22,10 +22,15 @@ extern int32_t CaptureIdle;          // CaptureApp is known not to be recording
 extern int32_t StopOwed;
 
 // Message-box check, window-gone check, the report in Reporting, and the
-// capture checks in Capturing.
-void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick);
+// capture checks in Capturing. pressDue: a record or stop press falls due in
+// this tick or the next, which nothing that can wait is to delay.
+void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick, int pressDue);
 // Starting and Resuming: names the output, presses record and confirms it.
 void StartStep(const RecorderPorts* ports, const TickTime* tick);
+// Idle, within the launch lead, some seconds before due: the status boxes
+// read and the output name entered ahead, so that the press at the due
+// sends nothing first (a slow CaptureApp would make it late).
+void PrepareStartAhead(const RecorderPorts* ports, const TickTime* tick, uint64_t due);
 // Capturing: shows the times; at the end or on abort goes on into StopStep.
 void CaptureStep(const RecorderPorts* ports, const TickTime* tick);
 // Presses stop unless CaptureApp is known idle, writes the outcome back, and

@@ -222,7 +222,9 @@ TEST_F(RecorderSession, WatchedFileGetsItsFullNameWhenCaptureAppStopsBySelf) {
     ASSERT_TRUE(world.RunUntilTime(At(11, 51), 300));
     StopRecordingBySelf(&world.Model);
     ASSERT_TRUE(RunUntilState(Idle, 20));
-    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
+    // Stopped at the end itself: the stop is pressed first, and nothing of
+    // the slot was lost.
+    EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
     EXPECT_EQ(0, world.Model.RenameFailures);
     EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
     EXPECT_FALSE(TempDir::Exists(Path("news_000")));
