@@ -220,10 +220,11 @@ int ShortRecordingName(const char* path, char* out, int size);
 // (if configured) is on screen at once, and the main window appears when the
 // start delay has passed and that box has been answered.
 BOOL LaunchModel(CaptureModel* model, uint64_t now);
-// Time passes up to now: posted clicks take effect first (at the old time),
-// then what falls due happens in its order (the window shows, a recording
-// starts, a stopped file gets its full name, a failure's box shows), and the
-// file grows. A time before the model's own changes nothing but the clicks.
+// Time passes up to now: what falls due happens in its order (a posted click
+// is taken, the window shows, a recording starts, a stopped file gets its
+// full name, a failure's box shows, a flapping device goes or comes back),
+// clicks first at a tie, and the file grows. A time before the model's own
+// changes nothing but the clicks already due.
 void AdvanceModel(CaptureModel* model, uint64_t now);
 
 // Faults on command.

@@ -17,7 +17,7 @@ void ExitSimulator();  // the process ends at once; whatever the model left open
 // that a message from outside costs the answer delay once, and what it makes
 // our windows do among themselves costs nothing more.
 enum SimAnswer {
-    SimAnswerIfSent,  // slowed when another thread (another process: we have one) sent it
+    SimAnswerIfSent,  // slowed when another thread sent it: with our one thread, another process
     SimAnswerPosted,  // slowed: a click posted to us
     SimAnswerFree,    // never slowed: a test's command, or our own work
 };
