@@ -504,16 +504,21 @@ TEST_F(CaptureSimWindow, SlowAnswersTakeTheirDelayAndNeverLookHung) {
 }
 
 // A full disk: the file keeps its size while the status boxes stay full and
-// the recording runs on; with space again it grows.
+// the recording runs on; with space again it grows. Full from the start, the
+// file of a new recording is there and empty.
 TEST_F(CaptureSimWindow, AStalledFileKeepsItsSizeWhileAllElseLooksNormal) {
-    CaptureModelConfig config;
-    config.BytesPerSecond = 200000;
-    HWND main = Start(Builds[1], config);
+    HWND main = StartWithKeys(Builds[1], {{SimKeyBytesPerSecond, "200000"}, {SimKeyStallFile, "1"}});
     ASSERT_TRUE(main);
+    EXPECT_EQ(1, SimQuery(main, SimQueryFileStalled));
     const std::string shortName = dir_.File("full");
     ASSERT_TRUE(SendMessageA(Control(main, SimFileNameBox), WM_SETTEXT, 0, (LPARAM)dir_.File("full.avi").c_str()));
     HWND record = Control(main, SimRecordButton);
     Click(record);
+    ASSERT_TRUE(WaitUntil([&] { return TempDir::Exists(shortName); }, EffectBound));
+    Sleep(300);
+    EXPECT_EQ(0, FileSize(shortName));
+    EXPECT_FALSE(IsWindowEnabled(record));
+    ASSERT_EQ(1, SimCommand(main, SimCmdStallFile, "0"));
     ASSERT_TRUE(WaitUntil([&] { return FileSize(shortName) > 0; }, EffectBound));
 
     ASSERT_EQ(1, SimCommand(main, SimCmdStallFile, "1"));
