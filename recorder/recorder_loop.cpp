@@ -154,7 +154,9 @@ int PressDue(uint64_t now) {
     case Reporting:
     case Completed: return 1;
     case Capturing: return RecordingEnd(&CurrentReservation) <= now;
-    case Idle: return CurrentReservation.Id != 0 && Due <= now + TicksPerSecond;
+    case Idle:
+        return CurrentReservation.Id != 0 &&
+               Due <= now + TicksPerSecond + (uint64_t)CaptureAppCheckCost() * 10000;
     default: return 0;
     }
 }

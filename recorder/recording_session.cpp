@@ -128,6 +128,8 @@ PreparedStart Prepared;
 // slowest CaptureApp's answers could run into it.
 const uint64_t AheadFrom = 20 * TicksPerSecond;
 const uint64_t AheadUntil = 10 * TicksPerSecond;
+// How long the watch's messages to CaptureApp took of late, in ms.
+DWORD CheckCostMs;
 // The box whose text was taken but which would not close: it is closed on
 // the next tick without being read, collected or acted on again.
 HWND UnclosedBox;
@@ -590,7 +592,7 @@ void CaptureChecks(const RecorderPorts* ports, const TickTime* tick) {
 
 // The record press is confirmed: the interruption, if any, is logged and
 // closed, and the capture of PendingFileName begins.
-void ConfirmStart(const RecorderPorts* ports, const TickTime* tick) {
+void ConfirmStart(const RecorderPorts* ports, const TickTime* tick, uint64_t takenAt) {
     const uint64_t now = tick->Now;
     PressUnconfirmed = 0;
     StopRefusalLogged = 0;
@@ -622,11 +624,9 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick) {
     // A first start well after its due has lost the slot's beginning, for
     // whatever held it (no device, a box at the press, a slow start, a
     // program started late): the outcome and the user are told.
-    FILETIME confirmedTime;
-    const uint64_t at = SystemTimeToFileTime(&confirmed, &confirmedTime) ? FileTimeTicks(confirmedTime) : now;
     const uint64_t due = RecordingStart(&CurrentReservation);
-    if (CurrentRecorderState == Starting && at > due && at - due > LateStartBound) {
-        const uint64_t late = (at - due) * 10 / TicksPerSecond;
+    if (CurrentRecorderState == Starting && takenAt > due && takenAt - due > LateStartBound) {
+        const uint64_t late = (takenAt - due) * 10 / TicksPerSecond;
         WasInterrupted = 1;
         LogFormatted(&confirmed, nullptr, LateStartFormat, RecordingFileName, (long)(int32_t)(late / 10),
                      (long)(int32_t)(late % 10));
@@ -669,6 +669,7 @@ void ShowCaptureAppBlocked(const UiPort* ui, uint64_t now) {
 }
 
 void ForgetCaptureAppState(void) {
+    CheckCostMs = 0;
     DeviceSeenAt = 0;
     Prepared.Set = 0;
     NoAnswerSince = 0;
@@ -707,11 +708,24 @@ void ResetSession(void) {
     CaptureIdle = 0;
 }
 
+DWORD CaptureAppCheckCost(void) { return CheckCostMs; }
+
 void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick, int pressDue) {
+    const ClockPort* clock = &ports->Clock;
+    const DWORD began = clock->GetTickCount(clock->Context);
+    // A capture whose end would come while its checks still wait on a slow
+    // CaptureApp: the stop goes first.
+    if (CurrentRecorderState == Capturing &&
+        RecordingEnd(&CurrentReservation) <= tick->Now + ((uint64_t)CheckCostMs + 500) * 10000)
+        pressDue = 1;
     // A CaptureApp that answers slowly makes every message cost: a press due
     // in this tick is not kept waiting for a probe. Its silence is told by
     // the messages the press itself sends, and a silent one is still probed.
-    if (!pressDue || NoAnswerSince) CheckAnswering(ports, tick);
+    int asked = 0;
+    if (!pressDue || NoAnswerSince) {
+        CheckAnswering(ports, tick);
+        asked = 1;
+    }
     if (!NoAnswerSince) CheckMessageBox(ports, tick);
     CheckWindowGone(ports, tick);
     if (CurrentRecorderState == Reporting) Report(tick);
@@ -722,10 +736,17 @@ void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick, int press
         PayOwedStop(ports, tick);
     // At the end the stop comes first: the checks would only delay it, and
     // what they could find no longer leads to a restart.
-    if (CaptureAppWindow && !NoAnswerSince && CurrentRecorderState == Capturing &&
-        RecordingEnd(&CurrentReservation) > tick->Now)
+    if (CaptureAppWindow && !NoAnswerSince && CurrentRecorderState == Capturing && !pressDue) {
         CaptureChecks(ports, tick);
+        asked = 1;
+    }
     StopLatePress(ports, tick);
+    // What the probe and the checks cost, as the most of the last few: the
+    // span before an instant in which they are left out.
+    if (asked && !NoAnswerSince) {
+        const DWORD cost = clock->GetTickCount(clock->Context) - began;
+        CheckCostMs = cost > CheckCostMs * 3 / 4 ? cost : CheckCostMs * 3 / 4;
+    }
 }
 
 // The name entered ahead is for this occurrence of this reservation, as it
@@ -858,7 +879,7 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         char shortName[OutputNameSize];
         ShortFileName(PendingFileName, shortName, sizeof shortName);
         if (NameExists(shortName)) {
-            ConfirmStart(ports, tick);
+            ConfirmStart(ports, tick, tick->Now);
             return;
         }
     }
@@ -950,6 +971,8 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         SilentAfterAll(ports, tick);
         return;
     }
+    // When CaptureApp began: the checks that follow take time of their own.
+    const uint64_t takenAt = FreshTicks(clock, now);
     // The button alone does not make a start: CaptureApp may take the press
     // with no device behind it, and what the log names as started must be on
     // disk, under the name CaptureApp writes while recording.
@@ -967,7 +990,7 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         if (!AbortRequested && !StopRequested) UndoStartWithoutData(ports, tick);
         return;
     }
-    ConfirmStart(ports, tick);
+    ConfirmStart(ports, tick, takenAt);
 }
 
 void CaptureStep(const RecorderPorts* ports, const TickTime* tick) {

@@ -25,6 +25,9 @@ extern int32_t StopOwed;
 // capture checks in Capturing. pressDue: a record or stop press falls due in
 // this tick or the next, which nothing that can wait is to delay.
 void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick, int pressDue);
+// How long the watch's messages to CaptureApp have taken of late (ms): the
+// span before a press in which they are left out.
+DWORD CaptureAppCheckCost(void);
 // Starting and Resuming: names the output, presses record and confirms it.
 void StartStep(const RecorderPorts* ports, const TickTime* tick);
 // Idle, within the launch lead, some seconds before due: the status boxes

@@ -167,4 +167,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderExactStartRetry,
                                            RetryCase{"CaptureAppWillNotStart", false, true, Idle}),
                          [](const ::testing::TestParamInfo<RetryCase>& info) { return std::string(info.param.Name); });
 
+// A CaptureApp that takes 0.3-1.5 s over every message (never hung): the
+// device check and the name are done ahead of the due, and the stop comes
+// first at the end, so each costs at most the one read-back before the press.
+// Back to back, the second press waits for the first's stop to be taken and
+// its name to be entered, nothing more.
+TEST_F(RecorderExactStart, SlowCaptureAppKeepsThePressesNearTheirInstants) {
+    world.Model.Config.AnswerDelayMinMs = 300;
+    world.Model.Config.AnswerDelayMaxMs = 1500;
+    ASSERT_EQ(0, Add("news.avi", At(11, 52), 0, 1, Once, 1));
+    ASSERT_EQ(1, Add("next.avi", At(11, 53), 0, 1, Once, 2));
+    ASSERT_TRUE(world.RunUntil([&] { return Result(1) != NoResult && Result(1) != Recording; }, 3000))
+        << world.Ui.Describe();
+    ASSERT_TRUE(world.RunTicks(2));
+    EXPECT_EQ(Finished, Result(0));
+    EXPECT_EQ(Finished, Result(1)) << world.LogBytes();
+
+    const std::vector<uint64_t> stops = ClicksOn(SimStopButton);
+    const std::vector<uint64_t> records = ClicksOn(SimRecordButton);
+    ASSERT_EQ(2u, stops.size());
+    ASSERT_EQ(2u, records.size());
+    const uint64_t due = Ticks(At(11, 52)), end = Ticks(At(11, 53)), last = Ticks(At(11, 54));
+    EXPECT_LE(records[0], due + 1600 * Ms) << (records[0] - due) / Ms << " ms after the due";
+    EXPECT_LE(stops[0], end + 100 * Ms) << (stops[0] - end) / Ms << " ms after the end";
+    EXPECT_LE(records[1], end + 5000 * Ms) << (records[1] - end) / Ms << " ms after the due, back to back";
+    EXPECT_LE(stops[1], last + 100 * Ms) << (stops[1] - last) / Ms << " ms after the end";
+    ExpectLogTellsTheTruth();
+}
+
 }  // namespace
