@@ -1,5 +1,5 @@
 # Front door for the two builds. Every target installs what is missing first.
-.PHONY: all setup build native win32 dist test test-native test-win32 test-fuzz fuzz fuzz-build bench bench-program bench-clicks clean program demo run screenshots soak soak-native
+.PHONY: all setup build native win32 dist test test-native test-win32 test-fuzz fuzz fuzz-build bench bench-program bench-clicks clean program demo run screenshots soak soak-native soak-combined-native
 
 # What the demo, make run and the screenshots need of the win32 build.
 PROGRAM_TARGETS = Tarvolin osprin_v3 tarvolin_driver
@@ -99,3 +99,9 @@ soak: setup
 # make test.
 soak-native: native
 	SOAK_DAYS=$${SOAK_DAYS:-31} SOAK_RESERVATIONS=$${SOAK_RESERVATIONS:-200} ./build/native/tests/soak/recorder_soak --gtest_color=no
+
+# The combined soak natively: many nights of behaviours drawn together at the
+# unlucky moments, the rules held after each (SOAK_SEEDS, SOAK_RESERVATIONS);
+# ten fixed nights run in make test.
+soak-combined-native: native
+	SOAK_SEEDS=$${SOAK_SEEDS:-1-200} SOAK_RESERVATIONS=$${SOAK_RESERVATIONS:-12} ./build/native/tests/soak/combined_soak --gtest_color=no
