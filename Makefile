@@ -87,11 +87,12 @@ run:
 screenshots: program
 	./scripts/screenshots.sh
 
-# The real program under Wine for about half an hour with faults injected
-# (SOAK_COUNT, SOAK_SEED); not part of make test.
+# The real program under Wine for about forty minutes with behaviours drawn
+# together at the unlucky moments and the rules checked (SOAK_COUNT, SOAK_SEED;
+# SOAK_MODE=single: the older run of one fault a reservation); not part of make test.
 soak: setup
 	cmake --preset win32 >/dev/null
-	cmake --build --preset win32 --target $(PROGRAM_TARGETS) tarvolin_soak
+	cmake --build --preset win32 --target $(PROGRAM_TARGETS) tarvolin_soak tarvolin_combined_soak
 	./scripts/soak.sh
 
 # The recorder natively over a simulated month: 200 reservations, thousands of
