@@ -251,6 +251,9 @@ int RecorderTick(const RecorderPorts* ports) {
 
     BeginMissTick(tick.Now, CurrentRecorderState);
     WatchCaptureApp(ports, &tick);
+    // Before the state step, so that a box that has come is cleared before
+    // a record press in this same tick.
+    LookForCamLinkBox(ports, &tick);
 
     const int32_t before = CurrentRecorderState;
     LeadOpen = 0;
@@ -323,6 +326,7 @@ void ResetRecorder(void) {
     TakeLookRequest();
     ResetSpaceCheck();
     ResetSession();
+    ForgetCamLinkLook();
     ResetMissReasons();
     memset(PendingFileName, 0, sizeof PendingFileName);
     memset(RecordingFileName, 0, sizeof RecordingFileName);

@@ -79,6 +79,12 @@ int32_t StopPressPending;
 // yet ended by a confirmed start: a start that waits for the device logs it
 // once, not on every tick.
 int32_t DeviceAbsenceLogged;
+// The tick time at which the status boxes were first seen full again after
+// the device's absence (0: not back, or no absence). A restart waits until
+// the device has stayed back for DeviceSettle, so that one that comes and
+// goes does not cut the recording into a file per return.
+uint64_t DeviceBackSince;
+const uint64_t DeviceSettle = 3 * TicksPerSecond;
 // "停止ボタンを押せません" was logged for a stop still owed: the retries on
 // the ticks after it are not logged again.
 int32_t StopClickFailureLogged;
@@ -503,6 +509,7 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick) {
     FileNameRefusalLogged = 0;
     StopPressPending = 0;
     DeviceAbsenceLogged = 0;
+    DeviceBackSince = 0;
     StopClickFailureLogged = 0;
     LatePressWatchUntil = 0;  // CaptureApp records what we asked of it now
     // The start is confirmed now, after the wait: its lines carry this time,
@@ -578,6 +585,7 @@ void ResetSession(void) {
     StopRefusalLogged = 0;
     FileNameRefusalLogged = 0;
     DeviceAbsenceLogged = 0;
+    DeviceBackSince = 0;
     SizeWatch.LastSample = 0;
     SizeWatch.LastSize = 0;
     InterruptionStart = 0;
@@ -596,10 +604,24 @@ void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick) {
     StopLatePress(ports, tick);
 }
 
+// The end (or an abort) has come before a start was made: Starting gives the
+// reservation up, Resuming winds the recording up. 1 when so.
+static int GiveUpStartAtEnd(const TickTime* tick, uint64_t end, uint64_t now) {
+    if (end > now && !AbortRequested) return 0;
+    if (CurrentRecorderState == Starting)
+        CurrentRecorderState = AbortRequested ? Ending : Idle;
+    else
+        CurrentRecorderState = Ending;
+    if (CurrentRecorderState == Idle) GiveUpPress(tick);
+    return 1;
+}
+
 void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     const CaptureAppPort* app = &ports->CaptureApp;
     const ClockPort* clock = &ports->Clock;
-    const uint64_t now = tick->Now;
+    // The watch before may have held the tick for seconds (a box that would
+    // not close at once): whether the end has come is read off the clock.
+    const uint64_t now = FreshTicks(clock, tick->Now);
     // Afresh: a length changed in the editor counts at once.
     const uint64_t end = RecordingEnd(&CurrentReservation);
 
@@ -607,14 +629,7 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         RemainingSeconds = (int32_t)((end - now) / TicksPerSecond);
         ShowHms(&ports->Ui, DeviceMissingStatus, RemainingSeconds);
     }
-    if (end <= now || AbortRequested) {
-        if (CurrentRecorderState == Starting)
-            CurrentRecorderState = AbortRequested ? Ending : Idle;
-        else
-            CurrentRecorderState = Ending;
-        if (CurrentRecorderState == Idle) GiveUpPress(tick);
-        return;
-    }
+    if (GiveUpStartAtEnd(tick, end, now)) return;
 
     // CaptureApp that does not answer gets nothing posted: the start waits.
     // One that refuses our messages cannot be made to record; the start
@@ -656,8 +671,14 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     // No press while the status boxes say there is no device: the start
     // waits for it to come back, and then makes one new file.
     if (StatusBoxesEmpty(ports, tick)) {
+        DeviceBackSince = 0;
         if (!NoAnswerSince) AwaitDevice(ports, tick);
         return;
+    }
+    if (NoAnswerSince) return;
+    if (DeviceAbsenceLogged) {
+        if (!DeviceBackSince) DeviceBackSince = now;
+        if (now - DeviceBackSince < DeviceSettle) return;
     }
 
     if (PendingFileName[0]) {
@@ -675,6 +696,9 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         return;
     }
 
+    // The stop before and the name may have taken seconds: a press that
+    // would come after the end is not made.
+    if (GiveUpStartAtEnd(tick, RecordingEnd(&CurrentReservation), FreshTicks(clock, now))) return;
     if (!ClickCaptureAppControl(ports, &RecordButton, nullptr)) {
         // A refused post is CaptureApp's refusal, said as such.
         if (SilentAfterAll(ports, tick)) return;
@@ -754,8 +778,13 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     // pressed at a device loss is still owed while its record button says
     // it records.
     const int owed = CaptureIdle && !NoAnswerSince && !StopPressPending && RecordButtonDisabled(ports);
+    // Leaving the program with CaptureApp silent: the stop click is posted
+    // all the same. It waits in CaptureApp's queue and is taken once it
+    // answers, so the recording does not run on until the disk is full.
+    int stopPosted = 0;
     if (unstoppable) {
         StopOwed = 1;
+        if (StopRequested && !MessagesRefused) stopPosted = ClickCaptureAppControl(ports, &StopButton, nullptr);
     } else if (!CaptureIdle || owed) {
         if (ClickCaptureAppControl(ports, &StopButton, nullptr)) {
             StopPressPending = 1;
@@ -769,6 +798,7 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
         }
     }
     DeviceAbsenceLogged = 0;
+    DeviceBackSince = 0;
     StopClickFailureLogged = 0;
 
     const int aborted = AbortRequested != 0;
@@ -778,7 +808,9 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     // a capture the report at the next tick writes it.
     if (unstoppable)
         LogFormatted(&tick->Local, CollectedMessages, "%s",
-                     MessagesRefused ? CaptureAppRefusesAtStopText : CaptureAppHungAtStopText);
+                     MessagesRefused ? CaptureAppRefusesAtStopText
+                     : stopPosted    ? CaptureAppHungStopPostedText
+                                     : CaptureAppHungAtStopText);
     else if (InterruptionStart != 0)
         LogFormatted(&tick->Local, CollectedMessages, "%s %s", RecordingFileName, FinalWord);
     RemainingSeconds = 0;

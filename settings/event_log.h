@@ -28,6 +28,9 @@ inline constexpr char RecordingStoppedText[] = "録画が停止されました";
 inline constexpr char DeviceLostText[] = "DV機器が切断されました";
 inline constexpr char CaptureAppNotAnsweringText[] = "V-Osprin.exeが応答しません";
 inline constexpr char CaptureAppHungAtStopText[] = "V-Osprin.exeが応答しないため停止ボタンを押せません";
+// At the exit: the stop click waits in CaptureApp's queue for its answer.
+inline constexpr char CaptureAppHungStopPostedText[] =
+    "V-Osprin.exeが応答しないまま終了します。停止ボタンを押しました (応答が戻ると録画が止まります)";
 inline constexpr char RecordingWillNotStopText[] = "停止ボタンを押しても録画が止まりません";
 inline constexpr char FileNameFailedText[] = "ファイル名を入力できません";
 // CaptureApp and Tarvolin at different privileges (one run as administrator).

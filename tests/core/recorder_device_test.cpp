@@ -51,8 +51,9 @@ TEST_P(RecorderDeviceAway, OneRestartIntoOneFileWhenItIsBack) {
     if (restarts) {
         ASSERT_EQ(6u, texts.size());
         char gap[32];
-        snprintf(gap, sizeof gap, " 録画中断 %u.", c.AwaySeconds);
-        EXPECT_EQ(0u, texts[3].find(Path("news_000.avi") + gap)) << texts[3];  // the gap, to a tick after the return
+        // The gap, to the restart once the device has stayed back for 3 s.
+        snprintf(gap, sizeof gap, " 録画中断 %u.", c.AwaySeconds + 3);
+        EXPECT_EQ(0u, texts[3].find(Path("news_000.avi") + gap)) << texts[3];
         expected.push_back(texts[3]);
         expected.push_back(Path("news_001.avi") + " 録画再開");
         expected.push_back(Path("news_001.avi") + " 録画終了");
@@ -144,5 +145,50 @@ TEST_F(RecorderPressWithoutDevice, PressTakenWithNoDeviceIsUndone) {
     EXPECT_EQ(Finished, Result());
     ExpectLogTellsTheTruth();
 }
+
+}  // namespace
+
+namespace {
+
+// A device that comes and goes: no restart until it has stayed back for
+// 3 s, so a minute of it costs one restart, not one file per return.
+struct FlapCase {
+    const char* Name;
+    uint32_t PeriodMs;  // away this long, back this long, and so on
+    int Restarts;
+};
+
+class RecorderFlappingDevice : public RecorderTest, public ::testing::WithParamInterface<FlapCase> {};
+
+TEST_P(RecorderFlappingDevice, RestartsOnceItStaysBack) {
+    const FlapCase& c = GetParam();
+    BeginCapture(5);  // 11:49 to 11:54
+    world.RunTicks(20);
+    const uint64_t from = world.Clock.ElapsedMs();
+    HookSleeps([&](DWORD) {
+        const uint64_t t = world.Clock.ElapsedMs() - from;
+        if (t >= 60000) {
+            RestoreDevice(&world.Model);
+            return;
+        }
+        if ((t / c.PeriodMs) % 2 == 0)
+            LoseDevice(&world.Model);
+        else
+            RestoreDevice(&world.Model);
+    });
+    LoseDevice(&world.Model);
+    ASSERT_TRUE(RunThroughReport(2000)) << world.Ui.Describe();
+
+    EXPECT_EQ(1 + c.Restarts, world.CaptureApp.Clicks[SimRecordButton]);
+    EXPECT_EQ(1 + c.Restarts, world.Model.RecordingsStarted);
+    EXPECT_EQ(Interrupted, Result());
+    EXPECT_EQ(1, Count(world.LogTexts(), "DV機器が切断されました"));
+    ExpectLogTellsTheTruth();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderFlappingDevice,
+                         ::testing::Values(FlapCase{"EveryTwoSeconds", 2000, 1}, FlapCase{"EverySecond", 1000, 1},
+                                           FlapCase{"TwiceASecond", 500, 1}),
+                         [](const ::testing::TestParamInfo<FlapCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

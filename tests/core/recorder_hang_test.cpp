@@ -153,9 +153,10 @@ TEST_F(RecorderHang, HangThatOutlastsTheEndIsWoundUpAndStoppedLater) {
     ExpectLogTellsTheTruth();
 }
 
-// The program exits while CaptureApp does not answer: no wait for it, no
-// press; Stopped, and the line says why.
-TEST_F(RecorderHang, ExitWhileCaptureAppHangsEndsAtOnce) {
+// The program exits while CaptureApp does not answer: no wait for it;
+// Stopped, and the line says why. The stop click is posted all the same, so
+// the recording ends once CaptureApp answers, with its file fully named.
+TEST_F(RecorderHang, ExitWhileCaptureAppHangsLeavesTheStopInItsQueue) {
     BeginCapture(10);
     world.RunTicks(4);
     Hang(600000);
@@ -164,9 +165,17 @@ TEST_F(RecorderHang, ExitWhileCaptureAppHangsEndsAtOnce) {
     StopRequested = 1;
     ASSERT_TRUE(world.RunUntil([&] { return Trace.back().Result == 0; }, 5));
     EXPECT_EQ((DWORD)(Once | Stopped), world.ReadReservation(0).KindAndResult);
-    EXPECT_EQ(0, world.CaptureApp.Clicks[SimStopButton]);
-    EXPECT_EQ("V-Osprin.exeが応答しないため停止ボタンを押せません", world.LogTexts().back());
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimStopButton]);
+    EXPECT_EQ("V-Osprin.exeが応答しないまま終了します。停止ボタンを押しました (応答が戻ると録画が止まります)",
+              world.LogTexts().back());
     EXPECT_TRUE(Matching("録画中止").empty());
+    EXPECT_EQ(SimRecording, world.Model.RecordState);
+
+    world.Clock.Advance(600000);  // the hang is over, with nobody left to ask
+    EXPECT_EQ(SimNotRecording, world.Model.RecordState);
+    EXPECT_EQ(1, world.Model.RecordingsStopped);
+    EXPECT_TRUE(TempDir::Exists(Path("news_000.avi")));
+    EXPECT_FALSE(TempDir::Exists(Path("news_000")));
 }
 
 // CaptureApp hangs with the record press in its queue and takes it late,

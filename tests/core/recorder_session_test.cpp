@@ -157,7 +157,7 @@ TEST_F(RecorderSession, EmptyStatusBoxIsALostDevice) {
     EXPECT_EQ(1, Count(world.LogTexts(), "DV機器が切断されました"));
     EXPECT_EQ(1, world.CaptureApp.Clicks[SimStopButton]);
     RestoreDevice(&world.Model);
-    ASSERT_TRUE(RunUntilState(Capturing, 5));
+    ASSERT_TRUE(RunUntilState(Capturing, 12));  // once it has stayed back for 3 s
     std::vector<std::string> texts = world.LogTexts();
     EXPECT_EQ(Path("news_001.avi") + " 録画再開", Last(texts));
     EXPECT_EQ(0u, Last(texts, 1).find(Path("news_000.avi") + " 録画中断 "));
@@ -264,10 +264,11 @@ TEST_F(RecorderSession, CaptureAppGoneWhileResumingOrIdle) {
     world.RunTicks(1);
     EXPECT_EQ(Resuming, CurrentRecorderState.load());
     EXPECT_EQ(2, world.CaptureApp.Launches);
-    ASSERT_TRUE(RunUntilState(Capturing, 5));
+    ASSERT_TRUE(RunUntilState(Capturing, 12));
     EXPECT_EQ(Path("news_001.avi") + " 録画再開", Last(world.LogTexts()));
-    // The gap runs from the loss, the first event, not from the vanishing.
-    EXPECT_EQ(Path("news_000.avi") + " 録画中断 1.3秒間", Last(world.LogTexts(), 1));
+    // The gap runs from the loss, the first event, not from the vanishing,
+    // to the restart once the device has stayed back for 3 s.
+    EXPECT_EQ(Path("news_000.avi") + " 録画中断 4.3秒間", Last(world.LogTexts(), 1));
     ASSERT_TRUE(RunThroughReport(500));
     EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
 
@@ -286,7 +287,7 @@ TEST_F(RecorderSession, LeftOverOfAnUnconfirmedPressIsRepairedBeforeTheNextStart
     ASSERT_TRUE(RunUntilState(Resuming, 5));  // stop pressed: news_000.avi is complete
     world.Model.Config.RecordDelayMs = 10500;
     RestoreDevice(&world.Model);
-    world.RunTicks(1);
+    ASSERT_TRUE(world.RunUntil([&] { return world.CaptureApp.Clicks[SimRecordButton] == 2; }, 12));
     ASSERT_EQ(Resuming, CurrentRecorderState.load());
     ASSERT_TRUE(TempDir::Exists(Path("news_001")));
     VanishModel(&world.Model);
@@ -380,6 +381,7 @@ struct CamLinkCase {
     int Clicks;
     int FailureLines;
     BOOL TickedAfter;
+    uint32_t ControlsDelayMs = 0;  // the controls come this long after the window
 };
 
 class RecorderCamLink : public RecorderTest, public ::testing::WithParamInterface<CamLinkCase> {};
@@ -390,8 +392,14 @@ TEST_P(RecorderCamLink, ClearedOnceAfterTheLaunch) {
     world.Model.Config.CamLinkTicked = c.Ticked;
     if (c.Hidden) world.Model.Config.HiddenControls = 1u << SimCamLinkCheckBox;
     if (c.ClickFails) world.CaptureApp.RefusedClicks = 1u << SimCamLinkCheckBox;
+    world.Model.Config.ControlsDelayMs = c.ControlsDelayMs;
     LaunchForSoonReservation(world);
-    world.RunTicks(2);
+    // A box not there is looked for as long as the launcher waits for a window.
+    if (c.Hidden) {
+        world.RunTicks(58);
+        EXPECT_EQ(0, Count(world.LogTexts(), "DVカム連動のチェックを外せません"));
+    }
+    world.RunTicks(12);
     EXPECT_EQ(c.Clicks, world.CaptureApp.Clicks[SimCamLinkCheckBox]);
     EXPECT_EQ(c.FailureLines, Count(world.LogTexts(), "DVカム連動のチェックを外せません"));
     EXPECT_EQ(c.TickedAfter, world.Model.CamLinkTicked);
@@ -402,7 +410,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderCamLink,
                                            CamLinkCase{"Unticked", 1, FALSE, FALSE, FALSE, 0, 0, FALSE},
                                            CamLinkCase{"NotFound", 1, TRUE, TRUE, FALSE, 0, 1, TRUE},
                                            CamLinkCase{"ClickFails", 1, TRUE, FALSE, TRUE, 0, 1, TRUE},
-                                           CamLinkCase{"OptionOff", 0, TRUE, FALSE, FALSE, 0, 0, TRUE}),
+                                           CamLinkCase{"OptionOff", 0, TRUE, FALSE, FALSE, 0, 0, TRUE},
+                                           CamLinkCase{"ControlsLate", 1, TRUE, FALSE, FALSE, 1, 0, FALSE, 4000}),
                          [](const ::testing::TestParamInfo<CamLinkCase>& info) {
                              return std::string(info.param.Name);
                          });
