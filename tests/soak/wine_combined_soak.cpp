@@ -139,6 +139,8 @@ Behaviour Draw(Random* random, const std::vector<Planned>& plan, size_t index) {
     // The launch lead matters only with no CaptureApp: the first one, or
     // after a vanish before it.
     if (b.When == LaunchLead && index > 0) b.What = Vanish;
+    // Nor before the program has started.
+    if (b.When == LaunchLead && r.Due < plan.front().Due + 300 * Second - 30 * Second) b.When = AtDue;
     b.At = MomentTime(random, b.When, r, nextBackToBack);
     switch (b.What) {
     case DeafBox: b.N = 5 + random->Below(100); break;
