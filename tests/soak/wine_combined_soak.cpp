@@ -86,6 +86,7 @@ struct Command {
     int Code;          // a SimCommand, or one of the actions below
     std::string Text;
     int Reservation;
+    long Group;  // the behaviour it belongs to: its commands move together
 };
 const int ActExit = -1;       // 終了 from the menu
 const int ActVariantIni = -2; // the next launch's start-up file gets Text's keys
@@ -173,12 +174,13 @@ Behaviour Draw(Random* random, const std::vector<Planned>& plan, size_t index) {
     return b;
 }
 
-long Order = 0;
+long Order = 0, Group = 0;
 void Add(std::vector<Command>* commands, uint64_t at, int code, const std::string& text, int reservation) {
-    commands->push_back(Command{at, Order++, code, text, reservation});
+    commands->push_back(Command{at, Order++, code, text, reservation, Group});
 }
 
 void Commands(const Behaviour& b, const Planned& r, int index, std::vector<Command>* out) {
+    ++Group;
     const uint64_t at = b.At;
     const std::string text = r.Name + (b.What == FailBoxAfter || b.What == FailBoxFirst ? ": ディスクへの書き込みに失敗しました。録画を停止します。"
                                                                                        : ": テープの読み込みに失敗しました");
@@ -373,6 +375,7 @@ int main(int argc, char** argv) {
     }
     for (size_t i = 0; i < plan.size(); ++i)
         for (const Behaviour& b : plan[i].Behaviours) Commands(b, plan[i], (int)i, &commands);
+    ++Group;
     Add(&commands, exitAt, ActExit, "", (int)plan.size() - 1);
     std::stable_sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) {
         return a.At != b.At ? a.At < b.At : a.Order < b.Order;
@@ -439,7 +442,11 @@ int main(int argc, char** argv) {
                 continue;
             }
             if (hungUntil > now) {
-                c.At = hungUntil + 500;  // after the hang; the order holds
+                // After the hang, and the rest of its behaviour as much later.
+                const uint64_t delay = hungUntil + 500 - c.At;
+                const long group = c.Group;
+                for (size_t k = next; k < commands.size(); ++k)
+                    if (commands[k].Group == group) commands[k].At += delay;
                 std::stable_sort(commands.begin() + (long)next, commands.end(), [](const Command& a, const Command& b) {
                     return a.At != b.At ? a.At < b.At : a.Order < b.Order;
                 });
