@@ -40,6 +40,8 @@ uint64_t BusyFrom;
 int DeviceMissingThisTick;
 // This tick found CaptureApp refusing our messages.
 int RefusedThisTick;
+// This tick's start got no data into its file.
+int StalledThisTick;
 
 int Busy(int32_t state) { return state != Idle && state != Completed; }
 
@@ -63,6 +65,7 @@ void BeginMissTick(uint64_t now, int32_t state) {
     PreviousBusy = LastTickBusy;
     DeviceMissingThisTick = 0;
     RefusedThisTick = 0;
+    StalledThisTick = 0;
     TickStart = now;
     TickState = state;
 }
@@ -71,7 +74,10 @@ void EndMissTick(const ClockPort* clock, int32_t state) {
     // A start attempt that did not take: pressed and not confirmed, the press
     // refused, or a CaptureApp that would not stop or did not answer.
     if (TickState == Starting && state == Starting)
-        NoteCurrent(RefusedThisTick ? MissedMessagesRefused : DeviceMissingThisTick ? MissedNoDevice : MissedRefused);
+        NoteCurrent(RefusedThisTick          ? MissedMessagesRefused
+                    : DeviceMissingThisTick ? MissedNoDevice
+                    : StalledThisTick       ? MissedFileStalled
+                                            : MissedRefused);
     if (!Busy(TickState) && Busy(state)) {
         BusyId = CurrentReservation.Id;
         BusyFrom = TickStart;
@@ -93,6 +99,8 @@ void NoteDeviceMissing(void) { DeviceMissingThisTick = 1; }
 
 void NoteMessagesRefused(void) { RefusedThisTick = 1; }
 
+void NoteFileStalled(void) { StalledThisTick = 1; }
+
 MissReason WhyMissed(const Reservation* record) {
     if (FirstTick) return MissedBeforeStart;
     if (Note.Set && Note.Id == record->Id && Note.Start == FileTimeTicks(record->Start)) return Note.Reason;
@@ -113,6 +121,7 @@ const char* MissReasonText(MissReason reason) {
     case MissedMessagesRefused: return "V-Osprin.exeが管理者として実行されていて操作できませんでした";
     case MissedRefused: return "V-Osprin.exeが録画を開始しませんでした";
     case MissedNoDevice: return "DV機器が接続されていませんでした";
+    case MissedFileStalled: return "録画ファイルが大きくなりませんでした";
     case MissedBusy: return "ほかの予約を録画中でした";
     default: return "予約時刻を過ぎていました";
     }

@@ -17,6 +17,7 @@ enum MissReason {
     MissedMessagesRefused, // CaptureApp runs as administrator and refused our messages
     MissedRefused,       // CaptureApp was pressed but did not start recording
     MissedNoDevice,      // the DV device was not connected, so nothing was pressed
+    MissedFileStalled,   // CaptureApp recorded, but its file got no data (a full disk)
     MissedBusy,          // another reservation was being recorded
     MissedPastTime,      // none of these: its time had passed when the recorder saw it
 };
@@ -39,6 +40,8 @@ void NoteLaunchNeedsElevation(void);
 void NoteDeviceMissing(void);
 // This tick found CaptureApp refusing our messages.
 void NoteMessagesRefused(void);
+// This tick's start was taken, but its file got no data.
+void NoteFileStalled(void);
 
 // The reason for record, which the choice of this tick is marking Missed.
 MissReason WhyMissed(const Reservation* record);

@@ -29,15 +29,6 @@ const char* LastSingleByte(const char* text, char c) {
     return found;
 }
 
-BOOL EqualIgnoringAsciiCase(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
-        if (x >= 'A' && x <= 'Z') x = (unsigned char)(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = (unsigned char)(y - 'A' + 'a');
-        if (x != y) return FALSE;
-        if (x == 0) return TRUE;
-    }
-}
 
 // Writes stem (the template up to the insertion point), suffix and, with
 // withExtension, "." and ext into PendingFileName. A template within its 259
@@ -77,6 +68,16 @@ BOOL NameTaken() {
 }
 
 }  // namespace
+
+BOOL EqualIgnoringAsciiCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char x = (unsigned char)*a, y = (unsigned char)*b;
+        if (x >= 'A' && x <= 'Z') x = (unsigned char)(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = (unsigned char)(y - 'A' + 'a');
+        if (x != y) return FALSE;
+        if (x == 0) return TRUE;
+    }
+}
 
 BOOL NameExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 

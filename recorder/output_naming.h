@@ -16,6 +16,8 @@ extern char RecordingFileName[OutputNameSize];
 
 // Whether a file or folder of that name exists.
 BOOL NameExists(const char* path);
+// Byte for byte, ASCII letters in either case alike (Windows names).
+BOOL EqualIgnoringAsciiCase(const char* a, const char* b);
 
 // Code-page-932 aware: the second byte of a double-byte character is never
 // taken for ':', '\\' or '.'. "/" is not a separator.

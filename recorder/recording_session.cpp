@@ -55,6 +55,9 @@ const int ControlTextSize = 1024;
 
 const char RecordingEndedWord[] = "録画終了";
 const char RecordingAbortedWord[] = "録画中止";
+// The final line of a capture whose stop could not be pressed: its end is
+// logged once the owed stop has taken.
+const char RecordingGoesOnWord[] = "停止ボタンを押せないため録画が続いています";
 
 // The word of the final line, fixed by the stop step with the outcome, so a
 // stop request before the report cannot turn a finished recording into an
@@ -92,6 +95,21 @@ int32_t StopClickFailureLogged;
 // wound up: CaptureApp may take it yet. Until this tick time the watch stops
 // any recording it begins (0: none).
 uint64_t LatePressWatchUntil;
+// A file that stops growing while the device is there (a full disk): said
+// once per reservation, and while it lasts the restarts back off, each start
+// whose file got no data doubling the wait before the next, up to a minute.
+int32_t FileStallLogged;
+int32_t InFileStall;
+uint64_t NextStartAt;     // tick time before which no start is made (0: none)
+uint64_t StartBackoff;    // the wait after the latest start that got no data
+const uint64_t FirstStartBackoff = 5 * TicksPerSecond;
+const uint64_t LongestStartBackoff = 60 * TicksPerSecond;
+// With the size watch on, a start counts once its file has data: as long as
+// the watch lets a file go without growing.
+const int DataPolls = 50;
+// A first start confirmed later than this after its due has lost the
+// beginning of its slot: the outcome says so.
+const uint64_t LateStartBound = 5 * TicksPerSecond;
 // The box whose text was taken but which would not close: it is closed on
 // the next tick without being read, collected or acted on again.
 HWND UnclosedBox;
@@ -175,7 +193,10 @@ StopOutcome StopRecordingFirst(const RecorderPorts* ports, const TickTime* tick)
 // CaptureApp has given it its full name.
 void PayOwedStop(const RecorderPorts* ports, const TickTime* tick) {
     StopOwed = 0;
-    if (StopRecordingFirst(ports, tick) == StoppedNow && NameExists(RecordingFileName))
+    const StopOutcome stopped = StopRecordingFirst(ports, tick);
+    // No stop button yet: pressed on a later tick.
+    if (stopped == StopNotPressed) StopOwed = 1;
+    if (stopped == StoppedNow && NameExists(RecordingFileName))
         LogFormatted(&tick->Local, nullptr, "%s %s", RecordingFileName, RecordingEndedWord);
 }
 
@@ -355,13 +376,14 @@ int StatusBoxesEmpty(const RecorderPorts* ports, const TickTime* tick) {
     return 0;
 }
 
-// An empty status box, or a watched file that stopped growing.
-int DeviceLost(const RecorderPorts* ports, const TickTime* tick) {
-    if (StatusBoxesEmpty(ports, tick)) return 1;
+// The watched file has not grown since the sample before, more than five
+// seconds ago; the tick count of that sample goes into since.
+int FileStoppedGrowing(const RecorderPorts* ports, DWORD* since) {
     if (NoAnswerSince) return 0;
     if (!TrackFileSize || SizeWatch.File == INVALID_HANDLE_VALUE) return 0;
     DWORD ticks = ports->Clock.GetTickCount(ports->Clock.Context);
     if ((DWORD)(ticks - SizeWatch.LastSample) <= SizeSampleMilliseconds) return 0;
+    *since = SizeWatch.LastSample;
     SizeWatch.LastSample = ticks;
     uint64_t size;
     if (!ReadFileSize(SizeWatch.File, &size)) return 0;
@@ -417,6 +439,18 @@ UndoOutcome UndoEmptyStart(const RecorderPorts* ports, const TickTime* tick) {
     return KeptWithData;
 }
 
+// An attempt's file that was never claimed and got no data, once CaptureApp
+// is not recording (a press it took and ended, a start it began without the
+// device): removed, so no empty recording is left behind.
+void RemoveEmptyLeftOver(const RecorderPorts* ports) {
+    if (!PendingFileName[0] || EqualIgnoringAsciiCase(PendingFileName, RecordingFileName)) return;
+    if (CaptureAppWindow && (NoAnswerSince || RecordButtonDisabled(ports))) return;
+    char shortName[OutputNameSize];
+    ShortFileName(PendingFileName, shortName, sizeof shortName);
+    if (FileIsEmpty(PendingFileName)) DeleteFileA(PendingFileName);
+    if (strcmp(shortName, PendingFileName) != 0 && FileIsEmpty(shortName)) DeleteFileA(shortName);
+}
+
 void OpenSizeWatch(const RecorderPorts* ports) {
     char shortName[OutputNameSize];
     ShortFileName(PendingFileName, shortName, sizeof shortName);
@@ -437,7 +471,10 @@ void OpenSizeWatch(const RecorderPorts* ports) {
 int PressTakenWithoutDevice(const RecorderPorts* ports, const TickTime* tick) {
     if (!StatusBoxesEmpty(ports, tick)) return 0;
     if (!NoAnswerSince) {
-        UndoEmptyStart(ports, tick);
+        // Data came into it after all (the device was back for a moment):
+        // the file stays, and the log says what it is.
+        if (UndoEmptyStart(ports, tick) == KeptWithData)
+            LogFormatted(&tick->Local, nullptr, "%s %s", PendingFileName, RecordingAbortedWord);
         AwaitDevice(ports, tick);
     }
     return 1;
@@ -459,12 +496,33 @@ void StopLatePress(const RecorderPorts* ports, const TickTime* tick) {
     if (!LatePressWatchUntil || (state != Idle && state != Completed)) return;
     if (tick->Now > LatePressWatchUntil || !CaptureAppWindow) {
         LatePressWatchUntil = 0;
+        RemoveEmptyLeftOver(ports);
         return;
     }
-    if (NoAnswerSince || !RecordButtonDisabled(ports)) return;
+    if (NoAnswerSince) return;
+    if (!RecordButtonDisabled(ports)) {
+        RemoveEmptyLeftOver(ports);
+        return;
+    }
     LatePressWatchUntil = 0;
     if (UndoEmptyStart(ports, tick) == KeptWithData)
         LogFormatted(&tick->Local, nullptr, "%s %s", PendingFileName, RecordingAbortedWord);
+}
+
+// CaptureApp records but its recording has gone wrong: stop is pressed,
+// and the restart waits for it.
+void StopForRestart(const RecorderPorts* ports, const TickTime* tick) {
+    CloseSizeWatch();
+    CaptureIdle = 1;
+    CurrentRecorderState = Resuming;
+    // A stop that could not be pressed is owed: the next start, or the
+    // stop step at the end, presses it, for CaptureApp still records.
+    if (ClickCaptureAppControl(ports, &StopButton, nullptr)) {
+        StopPressPending = 1;
+    } else {
+        LogText(&tick->Local, StopButtonFailedText);
+        StopClickFailureLogged = 1;
+    }
 }
 
 void CaptureChecks(const RecorderPorts* ports, const TickTime* tick) {
@@ -479,20 +537,31 @@ void CaptureChecks(const RecorderPorts* ports, const TickTime* tick) {
         CaptureIdle = 1;
     }
 
-    if (!CaptureIdle && DeviceLost(ports, tick)) {
-        CloseSizeWatch();
-        LogText(&tick->Local, DeviceLostText);
-        DeviceAbsenceLogged = 1;
-        BeginInterruption(ports, tick, DeviceLostText);
-        CaptureIdle = 1;
-        CurrentRecorderState = Resuming;
-        // A stop that could not be pressed is owed: the next start, or the
-        // stop step at the end, presses it, for CaptureApp still records.
-        if (ClickCaptureAppControl(ports, &StopButton, nullptr)) {
-            StopPressPending = 1;
-        } else {
-            LogText(&tick->Local, StopButtonFailedText);
-            StopClickFailureLogged = 1;
+    if (!CaptureIdle) {
+        const int noDevice = StatusBoxesEmpty(ports, tick);
+        DWORD grewAt = 0;
+        if (noDevice) {
+            LogText(&tick->Local, DeviceLostText);
+            DeviceAbsenceLogged = 1;
+            BeginInterruption(ports, tick, DeviceLostText);
+            StopForRestart(ports, tick);
+        } else if (FileStoppedGrowing(ports, &grewAt)) {
+            // The device is there and CaptureApp says it records: the file
+            // is its own cause (a full disk). Its data has been missing
+            // since the sample before, which saw it grow.
+            if (!FileStallLogged) LogText(&tick->Local, FileStalledText);
+            FileStallLogged = 1;
+            InFileStall = 1;
+            const uint64_t quiet =
+                (uint64_t)(DWORD)(ports->Clock.GetTickCount(ports->Clock.Context) - grewAt) * 10000;
+            if (InterruptionStart == 0 && tick->Now > quiet) {
+                InterruptionStart = tick->Now - quiet;
+                WasInterruptedBefore = WasInterrupted;
+                NotifyUserOf(&ports->Ui, NoticeInterrupted, "%s\n%s", PathFileName(RecordingFileName),
+                             FileStalledText);
+            }
+            BeginInterruption(ports, tick, FileStalledText);
+            StopForRestart(ports, tick);
         }
     }
 
@@ -512,6 +581,7 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick) {
     DeviceBackSince = 0;
     StopClickFailureLogged = 0;
     LatePressWatchUntil = 0;  // CaptureApp records what we asked of it now
+    StopOwed = 0;             // and its stop, pressed before this start, took
     // The start is confirmed now, after the wait: its lines carry this time,
     // the one to which the gap is measured.
     SYSTEMTIME confirmed;
@@ -530,6 +600,23 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick) {
     if (InterruptionStart != 0)
         NotifyUserOf(ui, NoticeRestarted, "%s\n中断 %ld.%ld秒間", PathFileName(RecordingFileName),
                      (long)(int32_t)(tenths / 10), (long)(int32_t)(tenths % 10));
+    // A first start well after its due has lost the slot's beginning, for
+    // whatever held it (no device, a box at the press, a slow start, a
+    // program started late): the outcome and the user are told.
+    FILETIME confirmedTime;
+    const uint64_t at = SystemTimeToFileTime(&confirmed, &confirmedTime) ? FileTimeTicks(confirmedTime) : now;
+    const uint64_t due = RecordingStart(&CurrentReservation);
+    if (CurrentRecorderState == Starting && at > due && at - due > LateStartBound) {
+        const uint64_t late = (at - due) * 10 / TicksPerSecond;
+        WasInterrupted = 1;
+        LogFormatted(&confirmed, nullptr, LateStartFormat, RecordingFileName, (long)(int32_t)(late / 10),
+                     (long)(int32_t)(late % 10));
+        NotifyUserOf(ui, NoticeInterrupted, LateStartFormat, PathFileName(RecordingFileName),
+                     (long)(int32_t)(late / 10), (long)(int32_t)(late % 10));
+    }
+    InFileStall = 0;
+    NextStartAt = 0;
+    StartBackoff = 0;
     InterruptionStart = 0;
     WriteBackRecording(ui);
     CurrentRecorderState = Capturing;
@@ -586,6 +673,10 @@ void ResetSession(void) {
     FileNameRefusalLogged = 0;
     DeviceAbsenceLogged = 0;
     DeviceBackSince = 0;
+    FileStallLogged = 0;
+    InFileStall = 0;
+    NextStartAt = 0;
+    StartBackoff = 0;
     SizeWatch.LastSample = 0;
     SizeWatch.LastSize = 0;
     InterruptionStart = 0;
@@ -600,8 +691,44 @@ void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick) {
     if (!NoAnswerSince) CheckMessageBox(ports, tick);
     CheckWindowGone(ports, tick);
     if (CurrentRecorderState == Reporting) Report(tick);
+    // A stop owed between recordings is pressed as soon as it can be; a start
+    // presses it itself before anything else.
+    const int32_t state = CurrentRecorderState;
+    if (StopOwed && CaptureAppWindow && !NoAnswerSince && (state == Idle || state == Completed))
+        PayOwedStop(ports, tick);
     if (CaptureAppWindow && !NoAnswerSince && CurrentRecorderState == Capturing) CaptureChecks(ports, tick);
     StopLatePress(ports, tick);
+}
+
+// A file of that name exists and holds data.
+static int FileHasData(const char* path) { return NameExists(path) && !FileIsEmpty(path); }
+
+// With the size watch on, a start is only a start once its file has data:
+// polled for as long as the watch lets a file go without growing.
+static int StartGotData(const RecorderPorts* ports, const char* shortName) {
+    for (int poll = 0;; ++poll) {
+        if (FileHasData(shortName) || FileHasData(PendingFileName)) return 1;
+        if (poll >= DataPolls || AbortRequested || StopRequested) return 0;
+        ports->Clock.Sleep(ports->Clock.Context, PollMilliseconds);
+    }
+}
+
+// CaptureApp took the press but wrote nothing (a full disk): the start is not
+// claimed, its empty file goes, and the next attempt waits, longer each time.
+static void UndoStartWithoutData(const RecorderPorts* ports, const TickTime* tick) {
+    NoteFileStalled();
+    if (!FileStallLogged) LogText(&tick->Local, FileStalledText);
+    FileStallLogged = 1;
+    InFileStall = 1;
+    if (UndoEmptyStart(ports, tick) == KeptWithData)
+        LogFormatted(&tick->Local, nullptr, "%s %s", PendingFileName, RecordingAbortedWord);
+    CaptureIdle = 1;
+    StartBackoff = StartBackoff ? StartBackoff * 2 : FirstStartBackoff;
+    if (StartBackoff > LongestStartBackoff) StartBackoff = LongestStartBackoff;
+    NextStartAt = FreshTicks(&ports->Clock, tick->Now) + StartBackoff;
+    const uint64_t end = RecordingEnd(&CurrentReservation);
+    RemainingSeconds = end > tick->Now ? (int32_t)((end - tick->Now) / TicksPerSecond) : 0;
+    ShowHms(&ports->Ui, FileStalledStatus, RemainingSeconds);
 }
 
 // The end (or an abort) has come before a start was made: Starting gives the
@@ -627,9 +754,13 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
 
     if (CaptureIdle && end > now) {
         RemainingSeconds = (int32_t)((end - now) / TicksPerSecond);
-        ShowHms(&ports->Ui, DeviceMissingStatus, RemainingSeconds);
+        ShowHms(&ports->Ui, InFileStall ? FileStalledStatus : DeviceMissingStatus, RemainingSeconds);
     }
     if (GiveUpStartAtEnd(tick, end, now)) return;
+    if (NextStartAt && now < NextStartAt) {
+        NoteFileStalled();
+        return;
+    }
 
     // CaptureApp that does not answer gets nothing posted: the start waits.
     // One that refuses our messages cannot be made to record; the start
@@ -678,12 +809,16 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     if (NoAnswerSince) return;
     if (DeviceAbsenceLogged) {
         if (!DeviceBackSince) DeviceBackSince = now;
-        if (now - DeviceBackSince < DeviceSettle) return;
+        if (now - DeviceBackSince < DeviceSettle) {
+            NoteDeviceMissing();
+            return;
+        }
     }
 
     if (PendingFileName[0]) {
         CloseSizeWatch();
         RepairBeforeStart(clock, &tick->Local);
+        RemoveEmptyLeftOver(ports);
     }
     ChooseOutputName(CurrentReservation.FileName, &tick->Local);
     // A name the box did not take leaves the previous one in it, and a press
@@ -737,6 +872,10 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         }
         clock->Sleep(clock->Context, PollMilliseconds);
     }
+    if (TrackFileSize && !StartGotData(ports, shortName)) {
+        if (!AbortRequested && !StopRequested) UndoStartWithoutData(ports, tick);
+        return;
+    }
     ConfirmStart(ports, tick);
 }
 
@@ -782,6 +921,7 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     // all the same. It waits in CaptureApp's queue and is taken once it
     // answers, so the recording does not run on until the disk is full.
     int stopPosted = 0;
+    int stillRecording = 0;
     if (unstoppable) {
         StopOwed = 1;
         if (StopRequested && !MessagesRefused) stopPosted = ClickCaptureAppControl(ports, &StopButton, nullptr);
@@ -795,14 +935,25 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
             StopOwed = 1;
         } else {
             LogText(&tick->Local, StopButtonFailedText);
+            // Still recording with no stop button to press: the stop is owed
+            // and pressed on the ticks after, and no end is claimed until then.
+            if (RecordButtonDisabled(ports)) stillRecording = 1;
         }
     }
     DeviceAbsenceLogged = 0;
     DeviceBackSince = 0;
     StopClickFailureLogged = 0;
+    if (stillRecording) {
+        StopOwed = 1;
+        StopClickFailureLogged = 1;
+    }
+    FileStallLogged = 0;
+    InFileStall = 0;
+    NextStartAt = 0;
+    StartBackoff = 0;
 
     const int aborted = AbortRequested != 0;
-    FinalWord = aborted ? RecordingAbortedWord : RecordingEndedWord;
+    FinalWord = stillRecording ? RecordingGoesOnWord : aborted ? RecordingAbortedWord : RecordingEndedWord;
     ShowStatus(ui, aborted ? RecordingAbortedStatus : RecordingEndedStatus);
     // Only an interruption that never resumed gets its final line here; after
     // a capture the report at the next tick writes it.

@@ -19,6 +19,7 @@ inline constexpr char NoReservationStatus[] = "予約なし";
 inline constexpr char CountdownStatus[] = "開始まで %ld時間 %ld分 %ld秒";
 inline constexpr char CountdownPastStatus[] = "開始まで - %ld時間 %ld分 %ld秒";
 inline constexpr char DeviceMissingStatus[] = "DV機器未接続 / 残り %ld時間 %ld分 %ld秒";
+inline constexpr char FileStalledStatus[] = "録画ファイル停止 / 残り %ld時間 %ld分 %ld秒";
 inline constexpr char CapturingStatus[] = "録画中 %ld時間 %ld分 %ld秒 / 残り %ld時間 %ld分 %ld秒";
 inline constexpr char RecordingEndedStatus[] = "録画終了";
 inline constexpr char RecordingAbortedStatus[] = "録画中止";

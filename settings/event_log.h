@@ -26,6 +26,10 @@ inline constexpr char RecordButtonFailedText[] = "録画ボタンを押せませ
 inline constexpr char StopButtonFailedText[] = "停止ボタンを押せません";
 inline constexpr char RecordingStoppedText[] = "録画が停止されました";
 inline constexpr char DeviceLostText[] = "DV機器が切断されました";
+// The watched file stopped growing while the device was there (a full disk).
+inline constexpr char FileStalledText[] = "録画ファイルが大きくなりません";
+// A first start well after its due: the file, then the seconds and tenths late.
+inline constexpr char LateStartFormat[] = "%s 録画開始が予定より%ld.%ld秒遅れました";
 inline constexpr char CaptureAppNotAnsweringText[] = "V-Osprin.exeが応答しません";
 inline constexpr char CaptureAppHungAtStopText[] = "V-Osprin.exeが応答しないため停止ボタンを押せません";
 // At the exit: the stop click waits in CaptureApp's queue for its answer.

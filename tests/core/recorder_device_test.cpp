@@ -90,9 +90,11 @@ TEST_P(RecorderNoDeviceAtDue, StartWaitsForTheDevice) {
     EXPECT_EQ(1, Count(texts, "DV機器が切断されました"));
     if (comes) {
         EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);
+        // Begun 23 s late: the device's absence cost the slot its beginning.
         EXPECT_EQ(Path("news_000.avi") + " 録画終了", Last(texts));
-        EXPECT_EQ(Path("news_000.avi") + " 録画開始", Last(texts, 1));
-        EXPECT_EQ(Finished, Result());
+        EXPECT_EQ(0u, Last(texts, 1).find(Path("news_000.avi") + " 録画開始が予定より23.")) << Last(texts, 1);
+        EXPECT_EQ(Path("news_000.avi") + " 録画開始", Last(texts, 2));
+        EXPECT_EQ(Interrupted, Result());
     } else {
         EXPECT_EQ(0, world.CaptureApp.Clicks[SimRecordButton]);
         EXPECT_EQ(Path("news.avi") + " 録画未遂 2024-05-01 11:50 DV機器が接続されていませんでした", Last(texts));
@@ -140,9 +142,10 @@ TEST_F(RecorderPressWithoutDevice, PressTakenWithNoDeviceIsUndone) {
     RestoreDevice(&world.Model);
     ASSERT_TRUE(RunThroughReport(300));
     EXPECT_EQ((std::vector<std::string>{"V-Osprin.exe起動", "DV機器が切断されました", Path("news_000.avi") + " 録画開始",
+                                        Path("news_000.avi") + " 録画開始が予定より13.2秒遅れました",
                                         Path("news_000.avi") + " 録画終了"}),
               world.LogTexts());
-    EXPECT_EQ(Finished, Result());
+    EXPECT_EQ(Interrupted, Result());
     ExpectLogTellsTheTruth();
 }
 

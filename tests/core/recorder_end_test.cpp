@@ -59,3 +59,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LateBoxCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
+
+namespace {
+
+// The stop button is gone at the end (a click finds nothing): no end is
+// claimed while CaptureApp records on; the stop is pressed as soon as the
+// button is back, and only then is the end logged.
+TEST_F(RecorderTest, StopThatCannotBePressedIsOwedAndTheEndNotClaimed) {
+    BeginCapture(2);  // to 11:51
+    ASSERT_TRUE(RunToTickAt(At(11, 50, 58), 400));
+    HideModelControl(&world.Model, SimStopButton, TRUE);
+    ASSERT_TRUE(RunThroughReport(20));
+    EXPECT_EQ(SimRecording, world.Model.RecordState);
+    std::vector<std::string> texts = world.LogTexts();
+    EXPECT_EQ("停止ボタンを押せません", Last(texts, 1));
+    EXPECT_EQ(Path("news_000.avi") + " 停止ボタンを押せないため録画が続いています", Last(texts));
+    world.RunTicks(10);
+    EXPECT_EQ(texts, world.LogTexts()) << "tried again on every tick, said once";
+    HideModelControl(&world.Model, SimStopButton, FALSE);
+    world.RunTicks(2);
+    EXPECT_EQ(SimNotRecording, world.Model.RecordState);
+    EXPECT_EQ(Path("news_000.avi") + " 録画終了", Last(world.LogTexts()));
+    EXPECT_EQ(Finished, Result());
+    ExpectLogTellsTheTruth();
+}
+
+}  // namespace

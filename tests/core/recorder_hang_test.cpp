@@ -196,7 +196,8 @@ TEST_F(RecorderHang, PressTakenLateIsConfirmedThen) {
     EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);
     EXPECT_EQ(0, world.CaptureApp.Clicks[SimStopButton]);
     ASSERT_TRUE(RunThroughReport(300));
-    EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
+    // Held at the press by the hang: the slot's first seconds are lost.
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
     std::vector<std::string> texts = world.LogTexts();
     EXPECT_EQ(1, Count(texts, Path("news_000.avi") + " 録画開始"));
     EXPECT_EQ(1, Count(texts, "V-Osprin.exeが応答しません"));
@@ -304,7 +305,8 @@ TEST_F(RecorderHang, HangAsTheNameIsEnteredPressesNothing) {
     ASSERT_TRUE(RunUntilState(Capturing, 30));
     EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);
     ASSERT_TRUE(RunThroughReport(300));
-    EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
+    // Held at the press by the hang: the slot's first seconds are lost.
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
     EXPECT_EQ(1, Count(world.LogTexts(), "V-Osprin.exeが応答しません"));
     EXPECT_EQ(1, world.Model.RecordingsStarted);
     ExpectLogTellsTheTruth();

@@ -97,13 +97,15 @@ TEST_F(RecorderLoop, StartUpInsideTheWindowRecordsTheTimeLeft) {
     for (const std::string& title : world.Ui.Texts(UiSetTitle))
         countdownsPast += title.find("開始まで - ") != std::string::npos;
     EXPECT_EQ(1, countdownsPast);
-    // The press came in the second tick, at 11:50:00.7: the name carries its second.
+    // The press came in the second tick, within 11:50:00: the name carries
+    // its second. The five minutes before are lost, which the log and the outcome say.
     std::vector<std::string> texts = world.LogTexts();
-    ASSERT_EQ(3u, texts.size());
+    ASSERT_EQ(4u, texts.size());
     EXPECT_EQ(Path("news_20240501-115000.avi") + " 録画開始", texts[1]);
-    EXPECT_EQ(Path("news_20240501-115000.avi") + " 録画終了", texts[2]);
+    EXPECT_EQ(Path("news_20240501-115000.avi") + " 録画開始が予定より300.3秒遅れました", texts[2]);
+    EXPECT_EQ(Path("news_20240501-115000.avi") + " 録画終了", texts[3]);
     EXPECT_TRUE(TempDir::Exists(Path("news_20240501-115000.avi")));
-    EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
 }
 
 // 2100-05-01 is 27,758 days after 2024-05-01: more seconds than 32 bits hold,
@@ -470,9 +472,9 @@ TEST_F(RecorderLoop, AbortWhileRelaunchingIsClearedAndTheRecordingResumes) {
 TEST_F(RecorderLoop, LengthChangedMidCaptureMovesTheEnd) {
     BeginCapture(60);
     world.RunTicks(4);
-    CurrentReservation.LengthMinutes = 1;  // the editor's Change for the running reservation
+    CurrentReservation.LengthMinutes = 0;  // the editor's Change for the running reservation
     world.RunTicks(1);
-    EXPECT_EQ(Reporting, CurrentRecorderState.load());  // 11:49 + 1 minute has passed
+    EXPECT_EQ(Reporting, CurrentRecorderState.load());  // 11:50 + 0 minutes has passed
     EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
 }
 
@@ -548,11 +550,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A repeating reservation moves on to its next occurrence when it ends.
 TEST_F(RecorderLoop, RepeatingReservationAdvancesAfterItsRecording) {
-    ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 2, MondayToFriday));  // a Wednesday
+    ASSERT_EQ(0, Add("news.avi", At(11, 50), 0, 1, MondayToFriday));  // a Wednesday
     ASSERT_TRUE(RunThroughReport(500));
     Reservation r = world.ReadReservation(0);
     EXPECT_EQ((DWORD)(MondayToFriday | Finished), r.KindAndResult);
-    EXPECT_EQ(Ticks(LocalTime(2024, 5, 2, 11, 49)), Ticks(r.Start));
+    EXPECT_EQ(Ticks(LocalTime(2024, 5, 2, 11, 50)), Ticks(r.Start));
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_P(RecorderMiss, TheLogSaysWhy) {
         world.Clock.Advance(c.PauseMs);
     });
     if (c.BusyFirst) {
-        ASSERT_EQ(0, Add("other.avi", At(11, 49), 0, 20, Once, 2));
+        ASSERT_EQ(0, Add("other.avi", At(11, 50), 0, 19, Once, 2));
     }
     const FILETIME start = At(c.Hour, c.Minute, c.Second);
     if (c.AddedLater) world.RunTicks(3);

@@ -169,8 +169,8 @@ TEST_F(RecorderSession, EmptyStatusBoxIsALostDevice) {
     EXPECT_TRUE(TempDir::Exists(Path("news_001.avi")));
 }
 
-// With TrackFileSize a file that stops growing across a sample is a lost
-// device; without it nothing is noticed. A file that grows slowly grows
+// With TrackFileSize a file that stops growing across a sample is noticed
+// (as itself, not as a lost device), and restarted; without it nothing is. A file that grows slowly grows
 // between samples five seconds apart, also while the tick count wraps.
 struct SizeWatchCase {
     const char* Name;
@@ -191,15 +191,17 @@ TEST_P(RecorderSizeWatch, FileThatStopsGrowing) {
     world.Model.Config.BytesPerSecond = c.BytesPerSecond;
     BeginCapture(3);
     world.RunTicks(25);  // growing: samples pass
-    EXPECT_EQ(0, Count(world.LogTexts(), "DV機器が切断されました"));
+    EXPECT_EQ(0, Count(world.LogTexts(), "録画ファイルが大きくなりません"));
     world.Model.Config.BytesPerSecond = 0;
     world.RunTicks(25);
-    EXPECT_EQ(track, Count(world.LogTexts(), "DV機器が切断されました"));
-    EXPECT_EQ(track, world.CaptureApp.Clicks[SimStopButton]);
+    EXPECT_EQ(track, Count(world.LogTexts(), "録画ファイルが大きくなりません"));
+    EXPECT_EQ(0, Count(world.LogTexts(), "DV機器が切断されました"));
+    EXPECT_LE(track, world.CaptureApp.Clicks[SimStopButton]);
     world.Model.Config.BytesPerSecond = c.BytesPerSecond;
     ASSERT_TRUE(RunThroughReport(500));
     EXPECT_EQ((DWORD)(Once | (track ? Interrupted : Finished)), world.ReadReservation(0).KindAndResult);
-    EXPECT_EQ(track != 0, TempDir::Exists(Path("news_001.avi")));
+    EXPECT_EQ(track, Count(world.LogTexts(), Path("news_001.avi") + " 録画再開"));
+    ExpectLogTellsTheTruth();
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecorderSizeWatch,
@@ -280,7 +282,8 @@ TEST_F(RecorderSession, CaptureAppGoneWhileResumingOrIdle) {
 
 // CaptureApp took a restart's press only after the confirmation wait, and
 // vanished before the next attempt: the file it began is left under its
-// short name, and the next start moves it to its full name first.
+// short name, and the next start moves it to its full name first, or removes
+// it when it got no data.
 TEST_F(RecorderSession, LeftOverOfAnUnconfirmedPressIsRepairedBeforeTheNextStart) {
     BeginCapture(3);
     LoseDevice(&world.Model);
@@ -293,9 +296,10 @@ TEST_F(RecorderSession, LeftOverOfAnUnconfirmedPressIsRepairedBeforeTheNextStart
     VanishModel(&world.Model);
     world.Model.Config.RecordDelayMs = 0;
     ASSERT_TRUE(RunUntilState(Capturing, 5));
-    EXPECT_TRUE(TempDir::Exists(Path("news_001.avi")));
-    EXPECT_FALSE(TempDir::Exists(Path("news_001")));
-    EXPECT_EQ(Path("news_002.avi") + " 録画再開", Last(world.LogTexts()));
+    // It got no data: removed, and its number is free for the restart.
+    EXPECT_FALSE(TempDir::Exists(Path("news_001.avi")));
+    EXPECT_EQ(Path("news_001.avi") + " 録画再開", Last(world.LogTexts()));
+    EXPECT_EQ(Path("news_001"), std::string(world.Model.ShortPath));
 }
 
 // A press that is never confirmed, or a record button that cannot be clicked:
@@ -354,16 +358,18 @@ TEST_P(RecorderConfirmation, WaitsTenSecondsForTheButton) {
     const int32_t delayMs = GetParam();
     const bool confirmed = delayMs < 10000;
     world.Model.Config.RecordDelayMs = delayMs;
-    ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, 10, Once));
+    ASSERT_EQ(0, Add("news.avi", At(11, 50), 0, 10, Once));
     world.RunTicks(2);
     EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);
     EXPECT_EQ(confirmed ? Capturing : Starting, CurrentRecorderState.load());
     EXPECT_EQ(confirmed ? 0 : 1, CaptureIdle);
-    EXPECT_EQ(confirmed ? Path("news_000.avi") + " 録画開始" : "V-Osprin.exe起動", Last(world.LogTexts()));
+    // A start 9.5 s after the press is one that lost the slot's first seconds.
+    EXPECT_EQ(confirmed ? Path("news_000.avi") + " 録画開始が予定より9.7秒遅れました" : "V-Osprin.exe起動",
+              Last(world.LogTexts()));
     if (confirmed) return;
     // The next attempt first shows the time left with the device missing.
     world.RunTicks(1);
-    const int32_t s = (int32_t)((Ticks(At(11, 59)) - Last(Trace).At) / TicksPerSecond);
+    const int32_t s = (int32_t)((Ticks(At(12, 0)) - Last(Trace).At) / TicksPerSecond);
     ASSERT_GE(s, 60);
     EXPECT_EQ(s, RemainingSeconds.load());
     const std::string left = "0時間 " + std::to_string(s / 60) + "分 " + std::to_string(s % 60) + "秒";

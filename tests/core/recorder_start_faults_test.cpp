@@ -71,7 +71,8 @@ TEST_F(RecorderStartFaults, NameTheBoxWillNotTakeIsNotRecordedUnder) {
     EXPECT_EQ("ファイル名を入力できません", Last(world.LogTexts()));
     ASSERT_TRUE(RunThroughReport(400));
 
-    EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
+    // The name went in some 15 s after the due: the slot's beginning is lost.
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
     EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);
     EXPECT_EQ(1, Count(world.LogTexts(), "ファイル名を入力できません"));
     EXPECT_EQ(Path("news_000.avi") + " 録画終了", Last(world.LogTexts()));

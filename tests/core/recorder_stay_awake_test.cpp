@@ -207,7 +207,7 @@ TEST_F(RecorderStayAwake, HeldAcrossBackToBackRecordingsAndNeverForOneFarAhead) 
     world.RunTicks(20);
     EXPECT_TRUE(world.System.Requests.empty());
 
-    ASSERT_EQ(1, Add("news.avi", At(11, 49), 0, 2, Once, 2));  // 11:49 to 11:51
+    ASSERT_EQ(1, Add("news.avi", At(11, 50, 30), 0, 1, Once, 2));  // 11:50:30 to 11:51:30
     ASSERT_EQ(2, Add("next.avi", At(11, 53), 0, 1, Once, 3));  // its lead opened at 11:48
     ASSERT_TRUE(world.RunUntil([&] { return Result(2) == Finished; }, 2000));
     ASSERT_TRUE(world.RunUntil([&] { return CurrentReservation.Id == 1; }, 10));

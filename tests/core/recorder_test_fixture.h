@@ -64,10 +64,13 @@ protected:
         return world.RunUntil([&] { return CurrentRecorderState == state; }, maxTicks);
     }
 
-    // A Once reservation of news.avi that began a minute before the clock, so
-    // that the first tick launches CaptureApp and the second one records.
-    void BeginCapture(WORD lengthMinutes = 10) {
-        ASSERT_EQ(0, Add("news.avi", At(11, 49), 0, lengthMinutes, Once));
+    // A Once reservation of news.avi due as the clock starts (11:50:00) and
+    // ending at 11:49 + endsAfter minutes (11:51 for 2), so that the first
+    // tick launches CaptureApp and the second one records: a start on time,
+    // which loses nothing of the slot.
+    void BeginCapture(WORD endsAfter = 10) {
+        ASSERT_GE(endsAfter, 2);
+        ASSERT_EQ(0, Add("news.avi", At(11, 50), 0, (WORD)(endsAfter - 1), Once));
         world.RunTicks(2);
         ASSERT_EQ(Capturing, CurrentRecorderState.load()) << world.Ui.Describe();
     }
