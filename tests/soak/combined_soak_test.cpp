@@ -651,7 +651,9 @@ std::vector<SoakBreak> Night::Run() {
         const Planned& r = plan_[i];
         FILETIME start = TicksFileTime(FileTimeTicks(LocalTime(2024, 5, 1, 0, 0)) + r.Start * 10000);
         EXPECT_EQ((int32_t)i, w.AddReservation(MakeRecord(r.Template, start, (WORD)r.Lead, (WORD)r.Length, Once, 0x100u + (DWORD)i)));
-        for (const Behaviour& b : r.Behaviours) Schedule(b, (int)i);
+        // Once the program has gone nothing of its nights is left to meet.
+        for (const Behaviour& b : r.Behaviours)
+            if (b.At <= exitAt_ + 2 * Second) Schedule(b, (int)i);
     }
 
     // Record presses are noted as they are posted.

@@ -374,7 +374,8 @@ int main(int argc, char** argv) {
         plan.back().Behaviours.push_back(b);
     }
     for (size_t i = 0; i < plan.size(); ++i)
-        for (const Behaviour& b : plan[i].Behaviours) Commands(b, plan[i], (int)i, &commands);
+        for (const Behaviour& b : plan[i].Behaviours)
+            if (b.At <= exitAt + 2 * Second) Commands(b, plan[i], (int)i, &commands);
     ++Group;
     Add(&commands, exitAt, ActExit, "", (int)plan.size() - 1);
     std::stable_sort(commands.begin(), commands.end(), [](const Command& a, const Command& b) {
