@@ -30,7 +30,7 @@ void CopyBounded(char* to, int size, const char* from) {
 }
 
 void WriteGrowth(CaptureModel* model, uint64_t until) {
-    if (model->RecordState != SimRecording || !model->DeviceConnected) return;
+    if (model->RecordState != SimRecording || !model->DeviceConnected || model->FileStalled) return;
     if (until < model->GrowthFrom) return;
     uint64_t due = model->BytesAtGrowthFrom + (until - model->GrowthFrom) * model->Config.BytesPerSecond / 1000;
     static const char chunk[4096] = {};
@@ -65,6 +65,7 @@ SimMessageBox* ShowBox(CaptureModel* model, const char* text, BOOL advice) {
     box->Advice = advice;
     box->HoldsStart = advice;
     box->EndsRecording = FALSE;
+    box->HoldsRecording = FALSE;
     box->CloseRequests = 0;
     CopyBounded(box->Text, sizeof box->Text, text);
     box->Handle = model->BoxCount == 1 ? NewHandle(model) : nullptr;
@@ -80,6 +81,12 @@ void RemoveFrontBox(CaptureModel* model) {
 BOOL StartHeldBack(const CaptureModel* model) {
     for (int32_t i = 0; i < model->BoxCount; ++i)
         if (model->Boxes[i].HoldsStart) return TRUE;
+    return FALSE;
+}
+
+BOOL RecordHeldBack(const CaptureModel* model) {
+    for (int32_t i = 0; i < model->BoxCount; ++i)
+        if (model->Boxes[i].HoldsRecording) return TRUE;
     return FALSE;
 }
 
@@ -136,6 +143,8 @@ void BeginRecording(CaptureModel* model) {
 void EndRecording(CaptureModel* model) {
     if (model->RecordState == SimStartPending) {
         model->RecordState = SimNotRecording;
+        // A press's box still on screen holds nothing any more.
+        for (int32_t i = 0; i < model->BoxCount; ++i) model->Boxes[i].HoldsRecording = FALSE;
         return;
     }
     if (model->RecordState != SimRecording) return;
@@ -160,6 +169,18 @@ void RecordClicked(CaptureModel* model) {
     if (model->Config.RecordDelayMs < 0) return;
     TakeName(model);
     model->RecordState = SimStartPending;
+    if (model->Config.BoxesAtRecordPress != 0 && model->BoxCount < SimMaxBoxes) {
+        if (model->Config.BoxesAtRecordPress > 0) --model->Config.BoxesAtRecordPress;
+        ShowBox(model, model->Config.RecordPressBoxText, FALSE)->HoldsRecording = TRUE;
+    }
+    if (RecordHeldBack(model)) return;  // the delay counts from the box's close
+    model->RecordStartAt = model->Now + (uint64_t)model->Config.RecordDelayMs;
+    if (model->RecordStartAt <= model->Now) BeginRecording(model);
+}
+
+// The last box of a record press has closed: the start goes ahead.
+void ReleaseHeldStart(CaptureModel* model) {
+    if (model->RecordState != SimStartPending || RecordHeldBack(model)) return;
     model->RecordStartAt = model->Now + (uint64_t)model->Config.RecordDelayMs;
     if (model->RecordStartAt <= model->Now) BeginRecording(model);
 }
@@ -185,8 +206,29 @@ void ShowFailureBox(CaptureModel* model) {
     if (model->BoxCount < SimMaxBoxes) ShowBox(model, model->FailureBoxText, FALSE);
 }
 
+void FlapDue(CaptureModel* model) {
+    if (model->FlapNextAt >= model->FlapUntil) {
+        model->Flapping = FALSE;
+        RestoreDevice(model);
+        return;
+    }
+    if (model->DeviceConnected)
+        LoseDevice(model);
+    else
+        RestoreDevice(model);
+    model->FlapNextAt += model->FlapPeriodMs;
+}
+
+void TakeFrontClick(CaptureModel* model) {
+    SimControl control = model->PendingClicks[0].Control;
+    --model->PendingClickCount;
+    memmove(model->PendingClicks, model->PendingClicks + 1,
+            (size_t)model->PendingClickCount * sizeof model->PendingClicks[0]);
+    HandleClick(model, control);
+}
+
 // What falls due next, at or before now.
-enum DueEvent { DueNothing, DueWindow, DueStart, DueRename, DueFailureBox };
+enum DueEvent { DueNothing, DueClick, DueWindow, DueStart, DueRename, DueFailureBox, DueFlap };
 
 DueEvent NextDue(const CaptureModel* model, uint64_t now, uint64_t* at) {
     DueEvent next = DueNothing;
@@ -196,10 +238,15 @@ DueEvent NextDue(const CaptureModel* model, uint64_t now, uint64_t* at) {
             *at = when;
         }
     };
-    consider(!model->WindowShown && !StartHeldBack(model), model->ShowAt, DueWindow);
-    consider(model->RecordState == SimStartPending, model->RecordStartAt, DueStart);
+    // Clicks first at a tie: a posted click is taken before the timer's work.
+    const BOOL running = model->Running;
+    consider(running && model->PendingClickCount > 0, model->PendingClicks[0].At, DueClick);
+    consider(running && !model->WindowShown && !StartHeldBack(model), model->ShowAt, DueWindow);
+    consider(model->RecordState == SimStartPending && !RecordHeldBack(model), model->RecordStartAt, DueStart);
     consider(model->RenamePending, model->RenameAt, DueRename);
     consider(model->FailureBoxPending, model->FailureBoxAt, DueFailureBox);
+    // The device is not CaptureApp's: it flaps whether CaptureApp runs or not.
+    consider(model->Flapping, model->FlapNextAt < model->FlapUntil ? model->FlapNextAt : model->FlapUntil, DueFlap);
     return next;
 }
 
@@ -221,6 +268,8 @@ void UseKindModel(CaptureModelConfig* config) {
     config->StopCancelsPendingStart = TRUE;
     config->NameReadAtStart = FALSE;
     config->ControlsDelayMs = 0;
+    config->AnswerDelayMinMs = config->AnswerDelayMaxMs = 0;
+    config->BoxesAtRecordPress = 0;
 }
 
 int ShortRecordingName(const char* path, char* out, int size) {
@@ -274,6 +323,8 @@ BOOL LaunchModel(CaptureModel* model, uint64_t now) {
     model->RenamePending = FALSE;
     model->FailureBoxPending = FALSE;
     model->HungFrom = model->HungUntil = 0;
+    model->BusyUntil = 0;
+    model->AnswerRandom = model->Config.AnswerDelaySeed;
     if (model->Config.VersionAdvice) ShowBox(model, VersionAdviceText, TRUE);
     ShowWindowWhenDue(model);
     return TRUE;
@@ -286,29 +337,23 @@ void AdvanceModel(CaptureModel* model, uint64_t now) {
         model->Now = model->HungUntil;
         RebaseGrowth(model);
     }
-    // Posted clicks, in the order posted; a click may post nothing further.
-    int32_t count = model->PendingClickCount;
-    SimControl clicks[SimMaxPendingClicks];
-    memcpy(clicks, model->PendingClicks, sizeof clicks);
-    model->PendingClickCount = 0;
-    for (int32_t i = 0; i < count && model->Running; ++i) HandleClick(model, clicks[i]);
-    if (!model->Running || now < model->Now) {
-        if (now > model->Now) model->Now = now;
-        return;
-    }
+    // A time before the model's own still takes the clicks already due.
+    const uint64_t until = now > model->Now ? now : model->Now;
     uint64_t at = 0;
-    for (DueEvent event; (event = NextDue(model, now, &at)) != DueNothing;) {
+    for (DueEvent event; (event = NextDue(model, until, &at)) != DueNothing;) {
         if (at > model->Now) model->Now = at;
         switch (event) {
+        case DueClick: TakeFrontClick(model); break;
         case DueWindow: ShowWindowWhenDue(model); break;
         case DueStart: BeginRecording(model); break;
         case DueRename: FinishRename(model); break;
         case DueFailureBox: ShowFailureBox(model); break;
+        case DueFlap: FlapDue(model); break;
         default: break;
         }
     }
-    model->Now = now;
-    WriteGrowth(model, now);
+    model->Now = until;
+    WriteGrowth(model, until);
 }
 
 BOOL ShowModelMessage(CaptureModel* model, const char* text) {
@@ -394,6 +439,52 @@ void HideModelControl(CaptureModel* model, SimControl control, BOOL hidden) {
         model->Hidden &= ~(1u << control);
 }
 
+void StallFile(CaptureModel* model, BOOL stalled) {
+    if ((model->FileStalled != 0) == (stalled != 0)) return;
+    if (stalled) {
+        WriteGrowth(model, model->Now);
+        model->FileStalled = TRUE;
+    } else {
+        model->FileStalled = FALSE;
+        RebaseGrowth(model);  // no burst for the time it stalled
+    }
+}
+
+void FlapDevice(CaptureModel* model, uint32_t periodMs, uint32_t forMs) {
+    if (periodMs == 0 || forMs == 0) {
+        if (model->Flapping) RestoreDevice(model);
+        model->Flapping = FALSE;
+        return;
+    }
+    model->Flapping = TRUE;
+    model->FlapPeriodMs = periodMs;
+    model->FlapNextAt = model->Now + periodMs;
+    model->FlapUntil = model->Now + forMs;
+    LoseDevice(model);
+}
+
+uint32_t ModelAnswerDelay(CaptureModel* model) {
+    uint32_t low = model->Config.AnswerDelayMinMs, high = model->Config.AnswerDelayMaxMs;
+    if (low > high) {
+        uint32_t swap = low;
+        low = high;
+        high = swap;
+    }
+    if (high > SimAnswerDelayCapMs) high = SimAnswerDelayCapMs;
+    if (low > high) low = high;
+    if (high == 0) return 0;
+    // A plain LCG: the same seed gives the same delays in both builds.
+    model->AnswerRandom = model->AnswerRandom * 1664525u + 1013904223u;
+    return low + (model->AnswerRandom >> 8) % (high - low + 1);
+}
+
+uint64_t ModelAnswerAt(CaptureModel* model, uint64_t now) {
+    uint64_t from = now > model->BusyUntil ? now : model->BusyUntil;
+    if (ModelHung(model, from)) from = model->HungUntil;
+    model->BusyUntil = from + ModelAnswerDelay(model);
+    return model->BusyUntil;
+}
+
 BOOL ModelIsWindow(const CaptureModel* model, HWND window) {
     if (!window || !model->Running) return FALSE;
     if (model->BoxCount > 0 && model->Boxes[0].Handle == window) return TRUE;
@@ -460,10 +551,31 @@ int ModelGetCheck(const CaptureModel* model, SimControl control) {
     return model->WindowShown && control == SimCamLinkCheckBox && model->CamLinkTicked ? 1 : 0;
 }
 
+namespace {
+
+BOOL CanPostClick(const CaptureModel* model, SimControl control) {
+    return model->WindowShown && control >= 0 && control < SimControlCount &&
+           model->PendingClickCount < SimMaxPendingClicks;
+}
+
+}  // namespace
+
 BOOL PostModelClick(CaptureModel* model, SimControl control) {
-    if (!model->WindowShown || control < 0 || control >= SimControlCount) return FALSE;
-    if (model->PendingClickCount >= SimMaxPendingClicks) return FALSE;
-    model->PendingClicks[model->PendingClickCount++] = control;
+    if (!CanPostClick(model, control)) return FALSE;
+    return PostModelClickAt(model, control, ModelAnswerAt(model, model->Now));
+}
+
+BOOL PostModelClickAt(CaptureModel* model, SimControl control, uint64_t at) {
+    if (!CanPostClick(model, control)) return FALSE;
+    if (at < model->Now) at = model->Now;
+    // In time order, a later post after an earlier one at the same time.
+    int32_t i = model->PendingClickCount;
+    while (i > 0 && model->PendingClicks[i - 1].At > at) {
+        model->PendingClicks[i] = model->PendingClicks[i - 1];
+        --i;
+    }
+    model->PendingClicks[i] = {control, at};
+    ++model->PendingClickCount;
     return TRUE;
 }
 
@@ -485,8 +597,10 @@ BOOL CloseModelBox(CaptureModel* model, HWND box) {
     if (!shown || shown->Advice) return FALSE;
     if (shown->CloseRequests++ < model->Config.BoxCloseIgnores) return TRUE;  // heard, and still there
     const BOOL ends = model->Boxes[0].EndsRecording;
+    const BOOL holds = model->Boxes[0].HoldsRecording;
     RemoveFrontBox(model);
     if (ends) EndRecording(model);
+    if (holds) ReleaseHeldStart(model);
     ShowWindowWhenDue(model);  // the version check's box may have held it back
     return TRUE;
 }
@@ -498,8 +612,10 @@ BOOL AnswerModelBox(CaptureModel* model, HWND box, int id) {
     BOOL closes = advice ? (id == SimIdYes || id == SimIdNo) : (id == SimIdOk || id == SimIdCancel);
     if (!closes) return FALSE;
     const BOOL ends = model->Boxes[0].EndsRecording;
+    const BOOL holds = model->Boxes[0].HoldsRecording;
     RemoveFrontBox(model);
     if (ends) EndRecording(model);
+    if (holds) ReleaseHeldStart(model);
     if (advice) {
         model->AdviceAnswer = id;
         // The check has its say before the main window shows; the box just

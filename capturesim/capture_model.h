@@ -56,6 +56,9 @@ inline constexpr int SimPathSize = 1024;     // the file-name box's capacity, te
 inline constexpr int SimBoxTextSize = 2048;  // a box's text, terminator included
 inline constexpr int SimMaxBoxes = 8;
 inline constexpr int SimMaxPendingClicks = 32;
+// No single answer takes longer: a slow CaptureApp still pumps its messages
+// well within the platform's five-second hung-window test. Longer is a hang.
+inline constexpr uint32_t SimAnswerDelayCapMs = 4000;
 
 // How the next launch behaves (the front end reads it from a file beside the
 // exe) and the run-time settings the model consults as it goes. Change any of
@@ -97,6 +100,16 @@ struct CaptureModelConfig {
     BOOL PendingClickRetakesName = TRUE;
     BOOL StopCancelsPendingStart = TRUE;  // FALSE: a stop click while a start is pending is ignored
     BOOL NameReadAtStart = FALSE;  // the name is read from the box as recording begins, not at the click
+    // Each message its thread handles for us (a send answered, a posted click
+    // taken) costs a delay drawn in [min, max] (at most SimAnswerDelayCapMs)
+    // from a generator seeded at each launch. One thread: a message waits for
+    // the ones before it.
+    uint32_t AnswerDelayMinMs = 0, AnswerDelayMaxMs = 0;
+    uint32_t AnswerDelaySeed = 1;
+    // So many next record clicks each show a box at once, and the start waits
+    // until the box has closed (then the record delay); -1: every click.
+    int32_t BoxesAtRecordPress = 0;
+    char RecordPressBoxText[SimBoxTextSize] = "DV機器の準備ができていません。";
 };
 
 // Every switch above as the kind model had it; the rest stays as it is.
@@ -113,6 +126,7 @@ struct SimMessageBox {
     BOOL Advice;  // the version-advice box: Yes/No, deaf to SC_CLOSE
     BOOL HoldsStart;  // the main window waits until this box has closed
     BOOL EndsRecording;  // a failure's box: the recording ends as it closes
+    BOOL HoldsRecording;  // a record press's box: the pending start waits for its close
     int32_t CloseRequests;  // SC_CLOSEs it has had
     char Text[SimBoxTextSize];
 };
@@ -123,6 +137,13 @@ struct CaptureModel {
     uint64_t Now = 0;             // milliseconds, as the caller counts them
     uintptr_t LastHandle = 0x100;
     BOOL DeviceConnected = TRUE;  // the DV device, which outlives a launch
+    BOOL FileStalled = FALSE;     // the disk takes no more bytes; outlives a launch too
+
+    // A flapping device: it toggles every FlapPeriodMs until FlapUntil.
+    BOOL Flapping = FALSE;
+    uint32_t FlapPeriodMs = 0;
+    uint64_t FlapNextAt = 0;
+    uint64_t FlapUntil = 0;
 
     // One running instance, or none.
     BOOL Running = FALSE;
@@ -143,7 +164,16 @@ struct CaptureModel {
     uint64_t HungFrom = 0;
     uint64_t HungUntil = 0;
 
-    SimControl PendingClicks[SimMaxPendingClicks] = {};
+    // CaptureApp's one thread is busy with our messages until BusyUntil.
+    uint64_t BusyUntil = 0;
+    uint32_t AnswerRandom = 1;  // the delay generator's state
+
+    // Posted clicks, each taken at its time, in that order.
+    struct PendingClick {
+        SimControl Control;
+        uint64_t At;
+    };
+    PendingClick PendingClicks[SimMaxPendingClicks] = {};
     int32_t PendingClickCount = 0;
 
     SimMessageBox Boxes[SimMaxBoxes] = {};
@@ -190,10 +220,11 @@ int ShortRecordingName(const char* path, char* out, int size);
 // (if configured) is on screen at once, and the main window appears when the
 // start delay has passed and that box has been answered.
 BOOL LaunchModel(CaptureModel* model, uint64_t now);
-// Time passes up to now: posted clicks take effect first (at the old time),
-// then what falls due happens in its order (the window shows, a recording
-// starts, a stopped file gets its full name, a failure's box shows), and the
-// file grows. A time before the model's own changes nothing but the clicks.
+// Time passes up to now: what falls due happens in its order (a posted click
+// is taken, the window shows, a recording starts, a stopped file gets its
+// full name, a failure's box shows, a flapping device goes or comes back),
+// clicks first at a tie, and the file grows. A time before the model's own
+// changes nothing but the clicks already due.
 void AdvanceModel(CaptureModel* model, uint64_t now);
 
 // Faults on command.
@@ -227,6 +258,20 @@ BOOL ModelHung(const CaptureModel* model, uint64_t now);
 // a bounded send then fails at once instead of waiting out its bound.
 BOOL ModelHungLong(const CaptureModel* model, uint64_t now);
 void HideModelControl(CaptureModel* model, SimControl control, BOOL hidden);
+// A full disk: the file being recorded (or one started meanwhile, which is
+// created empty) takes no bytes until the stall ends, and grows from then on
+// at its rate, nothing made up for. Nothing else shows it.
+void StallFile(CaptureModel* model, BOOL stalled);
+// The device goes at once, comes back periodMs later, goes again after as
+// long, and so on for forMs from now; then it is connected for good. A zero
+// period or span ends a flap now, the device back.
+void FlapDevice(CaptureModel* model, uint32_t periodMs, uint32_t forMs);
+
+// Slow answers (AnswerDelayMinMs/MaxMs). The next delay from the generator.
+uint32_t ModelAnswerDelay(CaptureModel* model);
+// A message handed to the thread at now (after any hang) is done at the time
+// returned, which the thread stays busy until.
+uint64_t ModelAnswerAt(CaptureModel* model, uint64_t now);
 
 // Windows.
 BOOL ModelIsWindow(const CaptureModel* model, HWND window);
@@ -255,8 +300,13 @@ int ModelGetCheck(const CaptureModel* model, SimControl control);  // BM_GETCHEC
 // does nothing. Stop ends a recording (closed, record enabled at once, the
 // full name after the rename delay) or cancels a pending start
 // (StopCancelsPendingStart). The check box toggles. A disabled control
-// ignores clicks.
+// ignores clicks. With BoxesAtRecordPress a record click shows its box first
+// and the start waits for the box to close. The click is taken at
+// ModelAnswerAt(model, model->Now): behind the thread's earlier messages.
 BOOL PostModelClick(CaptureModel* model, SimControl control);
+// The same, taken at the time given (not before the model's own): for a
+// caller whose thread has already spent the delay itself.
+BOOL PostModelClickAt(CaptureModel* model, SimControl control, uint64_t at);
 
 // Message boxes come one at a time: the front one is on screen, the others
 // follow as it closes.

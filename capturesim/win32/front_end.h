@@ -13,6 +13,16 @@ extern char ClickLogPath[MAX_PATH];  // SimKeyClickLog from the start-up file; e
 uint64_t SimNow();     // milliseconds since the start, from GetTickCount
 void SyncWindows();    // makes the windows match the model; exits when the model has ended
 void ExitSimulator();  // the process ends at once; whatever the model left open stays as it is
+// Every window procedure of ours opens and closes each message with these, so
+// that a message from outside costs the answer delay once, and what it makes
+// our windows do among themselves costs nothing more.
+enum SimAnswer {
+    SimAnswerIfSent,  // slowed when another thread sent it: with our one thread, another process
+    SimAnswerPosted,  // slowed: a click posted to us
+    SimAnswerFree,    // never slowed: a test's command, or our own work
+};
+void BeginMessage(SimAnswer answer);
+void EndMessage();
 
 // main_window.cpp
 BOOL RegisterSimClasses(HINSTANCE instance);

@@ -15,6 +15,8 @@ HINSTANCE Instance;
 HWND MainWindow;
 DWORD LastTick;
 uint64_t Elapsed;
+int MessageDepth;   // our window procedures under way, nested ones included
+BOOL StallAtStart;  // SimKeyStallFile
 
 const UINT TickMs = 100;
 
@@ -85,6 +87,11 @@ void ReadConfig(CaptureModelConfig* config) {
     config->StopCancelsPendingStart =
         ReadConfigInt(path, SimKeyStopCancelsPendingStart, config->StopCancelsPendingStart) != 0;
     config->NameReadAtStart = ReadConfigInt(path, SimKeyNameReadAtStart, config->NameReadAtStart) != 0;
+    config->AnswerDelayMinMs = (uint32_t)ReadConfigInt(path, SimKeyAnswerDelayMinMs, (int32_t)config->AnswerDelayMinMs);
+    config->AnswerDelayMaxMs = (uint32_t)ReadConfigInt(path, SimKeyAnswerDelayMaxMs, (int32_t)config->AnswerDelayMaxMs);
+    config->AnswerDelaySeed = (uint32_t)ReadConfigInt(path, SimKeyAnswerDelaySeed, (int32_t)config->AnswerDelaySeed);
+    config->BoxesAtRecordPress = ReadConfigInt(path, SimKeyBoxesAtRecordPress, config->BoxesAtRecordPress);
+    StallAtStart = ReadConfigInt(path, SimKeyStallFile, 0) != 0;
     GetPrivateProfileStringA(SimConfigSection, SimKeyClickLog, "", ClickLogPath, sizeof ClickLogPath, path);
 }
 
@@ -115,6 +122,18 @@ void SyncWindows() {
 
 void ExitSimulator() { ExitProcess(0); }
 
+void BeginMessage(SimAnswer answer) {
+    if (MessageDepth++ > 0 || answer == SimAnswerFree) return;
+    if (answer == SimAnswerIfSent && InSendMessageEx(nullptr) == ISMEX_NOSEND) return;
+    // Slow, not hung: the thread pumps again after each message.
+    DWORD delay = ModelAnswerDelay(&Model);
+    if (delay) Sleep(delay);
+}
+
+void EndMessage() {
+    if (MessageDepth > 0) --MessageDepth;
+}
+
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     Instance = instance;
     LastTick = GetTickCount();
@@ -122,6 +141,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     ReadConfig(&Model.Config);
     if (!RegisterSimClasses(instance)) return 1;
     if (!LaunchModel(&Model, SimNow())) return 1;
+    if (StallAtStart) StallFile(&Model, TRUE);
     // A thread timer: it runs before any window exists (start delay, advice box).
     if (!SetTimer(nullptr, 0, TickMs, OnTick)) return 1;
     SyncWindows();

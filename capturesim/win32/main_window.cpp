@@ -8,7 +8,8 @@
 
 namespace {
 
-WNDPROC EditProc;  // the system procedure the text box calls on
+WNDPROC EditProc;    // the system procedure the text box calls on
+WNDPROC ButtonProc;  // and the buttons and the check box
 HWND ControlWindows[SimControlCount];
 
 struct Placement {
@@ -44,6 +45,16 @@ BOOL ParseNumber(const char* text, long* value) {
     return end != text;
 }
 
+// Two numbers, "a b".
+BOOL ParsePair(const char* text, long* first, long* second) {
+    char* end = nullptr;
+    *first = strtol(text, &end, 10);
+    if (end == text) return FALSE;
+    const char* rest = end;
+    *second = strtol(rest, &end, 10);
+    return end != rest;
+}
+
 BOOL ParseControl(const char* text, SimControl* control) {
     long value = 0;
     if (!ParseNumber(text, &value) || value < 0 || value >= SimControlCount) return FALSE;
@@ -63,6 +74,7 @@ LRESULT Query(const char* text) {
     case SimQueryFileVersionMajor: return Model.FileVersionMajor;
     case SimQueryAdviceAnswer: return Model.AdviceAnswer;
     case SimQueryFileNamed: return Model.FileNamed ? 1 : 0;
+    case SimQueryFileStalled: return Model.FileStalled ? 1 : 0;
     default: return -1;
     }
 }
@@ -82,8 +94,19 @@ int32_t* SwitchOf(ULONG_PTR command) {
     }
 }
 
+// "count [text]": the count, and the box's text when one follows.
+BOOL SetBoxesAtRecordPress(const char* text) {
+    char* end = nullptr;
+    long count = strtol(text, &end, 10);
+    if (end == text) return FALSE;
+    Model.Config.BoxesAtRecordPress = (int32_t)count;
+    while (*end == ' ') ++end;
+    if (*end) snprintf(Model.Config.RecordPressBoxText, sizeof Model.Config.RecordPressBoxText, "%s", end);
+    return TRUE;
+}
+
 LRESULT RunCommand(ULONG_PTR command, const char* text) {
-    long number = 0;
+    long number = 0, second = 0;
     SimControl control = SimFileNameBox;
     switch (command) {
     case SimCmdShowMessage: return ShowModelMessage(&Model, text);
@@ -118,6 +141,20 @@ LRESULT RunCommand(ULONG_PTR command, const char* text) {
         Sleep((DWORD)number);
         return 1;
     case SimCmdQuery: return Query(text);
+    case SimCmdStallFile:
+        if (!ParseNumber(text, &number)) return 0;
+        StallFile(&Model, number != 0);
+        return 1;
+    case SimCmdSetAnswerDelay:
+        if (!ParsePair(text, &number, &second) || number < 0 || second < 0) return 0;
+        Model.Config.AnswerDelayMinMs = (uint32_t)number;
+        Model.Config.AnswerDelayMaxMs = (uint32_t)second;
+        return 1;
+    case SimCmdBoxAtRecordPress: return SetBoxesAtRecordPress(text);
+    case SimCmdFlapDevice:
+        if (!ParsePair(text, &number, &second) || number < 0 || second < 0) return 0;
+        FlapDevice(&Model, (uint32_t)number, (uint32_t)second);
+        return 1;
     default:
         if (int32_t* item = SwitchOf(command)) {
             if (!ParseNumber(text, &number)) return 0;
@@ -176,7 +213,9 @@ void NoteClick(SimControl control) {
 // the click does.
 void OnButtonClicked(SimControl control) {
     NoteClick(control);
-    if (PostModelClick(&Model, control)) {
+    // Taken now: the button's procedure has slept the answer delay already.
+    AdvanceModel(&Model, SimNow());
+    if (PostModelClickAt(&Model, control, Model.Now)) {
         AdvanceModel(&Model, SimNow());
         SyncWindows();
     }
@@ -196,13 +235,21 @@ void OnClose() {
     ExitSimulator();
 }
 
-LRESULT CALLBACK MainWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT HandleMainWindowMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_COPYDATA: return OnCopyData((const COPYDATASTRUCT*)lParam);
     case WM_COMMAND: OnCommand(wParam, lParam); return 0;
     case WM_CLOSE: OnClose(); return 0;
     default: return DefWindowProcA(window, msg, wParam, lParam);
     }
+}
+
+// Tests' commands come free; anything else another process sends is slow.
+LRESULT CALLBACK MainWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
+    BeginMessage(msg == WM_COPYDATA ? SimAnswerFree : SimAnswerIfSent);
+    LRESULT result = HandleMainWindowMessage(window, msg, wParam, lParam);
+    EndMessage();
+    return result;
 }
 
 // The model may refuse a file name; then the box keeps its text and says so.
@@ -213,21 +260,29 @@ LRESULT OnTextBoxSetText(HWND box, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK TextBoxProc(HWND box, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-    case WM_SETTEXT: return OnTextBoxSetText(box, wParam, lParam);
-    default: return CallWindowProcA(EditProc, box, msg, wParam, lParam);
-    }
+    BeginMessage(SimAnswerIfSent);
+    LRESULT result = msg == WM_SETTEXT ? OnTextBoxSetText(box, wParam, lParam)
+                                       : CallWindowProcA(EditProc, box, msg, wParam, lParam);
+    EndMessage();
+    return result;
 }
 
-// name as a superclass of the system class base, with proc in front; with
-// no proc (and no baseProc), the base's own procedure does it all.
-BOOL RegisterSuperclass(HINSTANCE instance, const char* name, const char* base, WNDPROC proc = nullptr,
-                        WNDPROC* baseProc = nullptr) {
+// The simulator posts no mouse messages itself: a button-down or -up is
+// someone else's click.
+LRESULT CALLBACK SimButtonProc(HWND button, UINT msg, WPARAM wParam, LPARAM lParam) {
+    BeginMessage(msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP ? SimAnswerPosted : SimAnswerIfSent);
+    LRESULT result = CallWindowProcA(ButtonProc, button, msg, wParam, lParam);
+    EndMessage();
+    return result;
+}
+
+// name as a superclass of the system class base, with proc in front.
+BOOL RegisterSuperclass(HINSTANCE instance, const char* name, const char* base, WNDPROC proc, WNDPROC* baseProc) {
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof wc;
     if (!GetClassInfoExA(nullptr, base, &wc)) return FALSE;
-    if (baseProc) *baseProc = wc.lpfnWndProc;
-    if (proc) wc.lpfnWndProc = proc;
+    *baseProc = wc.lpfnWndProc;
+    wc.lpfnWndProc = proc;
     wc.hInstance = instance;
     wc.lpszClassName = name;
     return RegisterClassExA(&wc) != 0;
@@ -245,11 +300,11 @@ BOOL RegisterSimClasses(HINSTANCE instance) {
     wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
     wc.lpszClassName = SimMainClass;
     if (!RegisterClassExA(&wc)) return FALSE;
-    // The buttons are the system's own: they click as a real button does (see
-    // OnButtonClicked).
+    // The buttons click as the system's own do (see OnButtonClicked), only
+    // slower when told to.
     return RegisterSuperclass(instance, "ThunderRT6TextBox", "EDIT", TextBoxProc, &EditProc) &&
-           RegisterSuperclass(instance, "ThunderRT6CommandButton", "BUTTON") &&
-           RegisterSuperclass(instance, "ThunderRT6CheckBox", "BUTTON");
+           RegisterSuperclass(instance, "ThunderRT6CommandButton", "BUTTON", SimButtonProc, &ButtonProc) &&
+           RegisterSuperclass(instance, "ThunderRT6CheckBox", "BUTTON", SimButtonProc, &ButtonProc);
 }
 
 HWND CreateSimMainWindow(HINSTANCE instance) {

@@ -8,6 +8,8 @@ namespace {
 
 HWND BoxWindow;  // the dialog on screen
 HWND BoxShown;   // the model's handle of the box it shows
+WNDPROC DialogProc;  // the system's procedures under ours, for the answer delay
+WNDPROC StaticProc;
 
 // A dialog with no menu, the default class and an empty title; the controls
 // come in WM_INITDIALOG, the title once the dialog is shown (SyncMessageBox).
@@ -38,6 +40,24 @@ HWND AddChild(HWND dialog, const char* className, const char* text, DWORD style,
     return child;
 }
 
+// The box and its text answer another process as slowly as the main window's
+// controls do. The dialog is wrapped whole, so that SC_CLOSE and the WM_CLOSE
+// it turns into cost one delay.
+LRESULT CALLBACK SlowDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+    // Nobody here sends a box SC_CLOSE: posted or sent, it came from outside.
+    BeginMessage(msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE ? SimAnswerPosted : SimAnswerIfSent);
+    LRESULT result = CallWindowProcA(DialogProc, dialog, msg, wParam, lParam);
+    EndMessage();
+    return result;
+}
+
+LRESULT CALLBACK SlowStaticProc(HWND text, UINT msg, WPARAM wParam, LPARAM lParam) {
+    BeginMessage(SimAnswerIfSent);
+    LRESULT result = CallWindowProcA(StaticProc, text, msg, wParam, lParam);
+    EndMessage();
+    return result;
+}
+
 void OnBoxInit(HWND dialog) {
     const char* text = ModelBoxText(&Model, BoxShown);
     if (!text) text = "";
@@ -59,7 +79,8 @@ void OnBoxInit(HWND dialog) {
     int height = Margin + textRect.bottom + Margin + ButtonHeight + Margin;
 
     RECT at = {Margin, Margin, Margin + textRect.right, Margin + textRect.bottom};
-    AddChild(dialog, "Static", text, SS_LEFT | SS_NOPREFIX, SimBoxTextId, at, font);
+    HWND textWindow = AddChild(dialog, "Static", text, SS_LEFT | SS_NOPREFIX, SimBoxTextId, at, font);
+    if (textWindow) StaticProc = (WNDPROC)SetWindowLongPtrA(textWindow, GWLP_WNDPROC, (LONG_PTR)SlowStaticProc);
     int x = (width - buttonsWidth) / 2;
     int y = Margin + textRect.bottom + Margin;
     for (int i = 0; i < buttonCount; ++i) {
@@ -114,6 +135,7 @@ void SyncMessageBox(HINSTANCE instance, HWND box) {
     alignas(4) static BoxTemplate box32770 = {};
     box32770.Dialog.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_VISIBLE;
     BoxWindow = CreateDialogIndirectParamA(instance, &box32770.Dialog, nullptr, BoxProc, 0);
+    if (BoxWindow) DialogProc = (WNDPROC)SetWindowLongPtrA(BoxWindow, GWLP_WNDPROC, (LONG_PTR)SlowDialogProc);
     // WS_VISIBLE: the dialog is shown by now, after WM_INITDIALOG. Titled only
     // now, so that whoever finds the box by its title finds it on screen,
     // text and buttons and all.

@@ -39,6 +39,11 @@ inline constexpr char SimKeyPendingClickRetakesName[] = "PendingClickRetakesName
 inline constexpr char SimKeyStopCancelsPendingStart[] = "StopCancelsPendingStart";  // [1]
 inline constexpr char SimKeyNameReadAtStart[] = "NameReadAtStart";              // [0]
 inline constexpr char SimKeyControlsDelayMs[] = "ControlsDelayMs";              // [0] main window to visible controls
+inline constexpr char SimKeyStallFile[] = "StallFile";                          // [0] 1: the disk is full from the start
+inline constexpr char SimKeyAnswerDelayMinMs[] = "AnswerDelayMinMs";            // [0] each answer to us takes
+inline constexpr char SimKeyAnswerDelayMaxMs[] = "AnswerDelayMaxMs";            // [0]   between min and max ms
+inline constexpr char SimKeyAnswerDelaySeed[] = "AnswerDelaySeed";              // [1] of the delays' generator
+inline constexpr char SimKeyBoxesAtRecordPress[] = "BoxesAtRecordPress";        // [0] next record clicks showing a box
 // The one text key [none]: a file to which every button click is appended as
 // the simulator receives it, one line "<button> <local FILETIME ticks>\r\n",
 // the button being "record", "stop" or "camlink", the time from GetLocalTime
@@ -67,6 +72,12 @@ enum SimCommand {
     SimCmdSetLossEndsRecording = 17,
     SimCmdSetLostStatusBoxes = 18,
     SimCmdSetStopCancelsPendingStart = 19,
+    SimCmdStallFile = 20,        // text "1": the disk is full, the file stops growing; "0": space again
+    SimCmdSetAnswerDelay = 21,   // text "min max": ms each answer to another process takes
+    // text "count [box text]": so many next record clicks each show a box and
+    // start only once it has closed; without a box text, the one set before.
+    SimCmdBoxAtRecordPress = 22,
+    SimCmdFlapDevice = 23,       // text "period for": the device goes and comes back every period ms, for that long
 };
 
 enum SimQueryItem {
@@ -78,4 +89,5 @@ enum SimQueryItem {
     SimQueryFileVersionMajor = 5,
     SimQueryAdviceAnswer = 6,    // SimIdNo or SimIdYes once the version advice is answered; 0 before
     SimQueryFileNamed = 7,       // 1 once the last recording's file has its full name
+    SimQueryFileStalled = 8,     // 0 or 1
 };

@@ -2,7 +2,9 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "capturesim/capture_model.h"
 #include "platform/win32.h"
@@ -713,6 +715,229 @@ TEST_F(CaptureSim, TheVersionAdviceHoldsBackTheMainWindowUntilAnswered) {
         }
         EXPECT_EQ(nullptr, ModelFrontBox(&model));
         EXPECT_NE(nullptr, ModelMainWindow(&model));
+    }
+}
+
+// A full disk: the file takes no bytes while stalled, and nothing else shows
+// it: the recording runs, the button stays disabled, the status boxes keep
+// their text. Growth resumes from the end of the stall, nothing made up for,
+// and a file created during the stall is there but empty.
+TEST(CaptureSimStall, TheFileStopsGrowingWhileEverythingElseLooksNormal) {
+    enum Step { Record, Stall, Unstall, Lose, Restore, Probe };
+    struct At {
+        uint64_t time;
+        Step step;
+        size_t size = 0;  // Probe: the short-named file's size
+    };
+    const struct {
+        const char* what;
+        std::vector<At> steps;
+    } cases[] = {
+        {"stalled while recording",
+         {{0, Record}, {2000, Stall}, {2000, Probe, 2000}, {4500, Probe, 2000}, {5000, Unstall},
+          {6000, Probe, 3000}}},
+        {"started while stalled",
+         {{0, Stall}, {1000, Record}, {1000, Probe, 0}, {3000, Probe, 0}, {4000, Unstall}, {5500, Probe, 1500}}},
+        {"stall and device loss overlap",
+         {{0, Record}, {1000, Stall}, {2000, Lose}, {3000, Unstall}, {3500, Probe, 1000}, {4000, Restore},
+          {5000, Probe, 2000}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OneRun run{CaptureModelConfig()};
+        run.Name("full.avi");
+        for (const At& at : c.steps) {
+            SCOPED_TRACE(at.time);
+            AdvanceModel(&run.model, at.time);
+            switch (at.step) {
+            case Record: run.Click(SimRecordButton, at.time); break;
+            case Stall: StallFile(&run.model, TRUE); break;
+            case Unstall: StallFile(&run.model, FALSE); break;
+            case Lose: LoseDevice(&run.model); break;
+            case Restore: RestoreDevice(&run.model); break;
+            case Probe:
+                EXPECT_EQ(at.size, run.SizeOf("full"));
+                EXPECT_EQ(SimRecording, run.model.RecordState);
+                EXPECT_TRUE(run.Recording());
+                for (int b = SimStatusBox1; b <= SimStatusBox4; ++b) {
+                    char text[64];
+                    EXPECT_EQ(run.model.DeviceConnected != 0, ModelGetText(&run.model, (SimControl)b, text, 64) > 0)
+                        << "status box " << b;
+                }
+                break;
+            }
+        }
+        run.Click(SimStopButton, c.steps.back().time);
+        EXPECT_EQ(c.steps.back().size, run.SizeOf("full.avi"));
+    }
+}
+
+// Slow answers through the native port: each send costs the clock its delay,
+// and CaptureApp's one thread takes a posted click only after what was handed
+// to it before, a later send only after the click.
+TEST(CaptureSimSlowAnswers, SendsCostTheirDelayAndClicksQueueBehindThem) {
+    RecorderScenario world;
+    world.Model.Config.AnswerDelayMinMs = world.Model.Config.AnswerDelayMaxMs = 300;
+    ASSERT_TRUE(LaunchModel(&world.Model, 0));
+    SimCaptureApp& app = world.CaptureApp;
+    HWND status = ModelControlHandle(&world.Model, SimStatusBox1);
+    HWND camLink = ModelControlHandle(&world.Model, SimCamLinkCheckBox);
+    HWND main = ModelMainWindow(&world.Model);
+    char text[64];
+    EXPECT_GT(app.GetControlText(status, text, sizeof text), 0);
+    EXPECT_EQ(300u, world.Clock.ElapsedMs());
+    ASSERT_TRUE(ModelSetText(&world.Model, SimFileNameBox, world.File("slow.avi").c_str()));
+
+    // Posting costs the caller nothing; the click is taken a delay later.
+    ASSERT_TRUE(app.ClickControl(main, "ThunderRT6CommandButton", nullptr, 24, 1, 1));
+    EXPECT_EQ(300u, world.Clock.ElapsedMs());
+    world.Clock.Advance(299);
+    EXPECT_TRUE(ModelControlEnabled(&world.Model, SimRecordButton));
+    world.Clock.Advance(1);
+    EXPECT_FALSE(ModelControlEnabled(&world.Model, SimRecordButton));
+
+    // Two clicks, then a read: the read waits for both.
+    ASSERT_TRUE(app.ClickControl(main, "ThunderRT6CheckBox", nullptr, 13, 1, 1));   // taken at 900
+    ASSERT_TRUE(app.ClickControl(main, "ThunderRT6CheckBox", nullptr, 13, 1, 1));   // at 1200
+    ASSERT_TRUE(app.ClickControl(main, "ThunderRT6CheckBox", nullptr, 13, 1, 1));   // at 1500
+    EXPECT_EQ(0, app.GetCheck(camLink));  // answered at 1800, after three toggles
+    EXPECT_EQ(1800u, world.Clock.ElapsedMs());
+    EXPECT_EQ(0, app.UnansweredSends);
+}
+
+// The delays are drawn in [min, max] from the seed, the same seed giving the
+// same ones; no answer is ever slow enough to look hung, and one slower than
+// the port's bound fails that send though CaptureApp is not hung.
+TEST(CaptureSimSlowAnswers, DelaysStayWithinTheirBoundsAndFollowTheSeed) {
+    auto costs = [](uint32_t min, uint32_t max, uint32_t seed, int sends) {
+        RecorderScenario world;
+        world.Model.Config.AnswerDelayMinMs = min;
+        world.Model.Config.AnswerDelayMaxMs = max;
+        world.Model.Config.AnswerDelaySeed = seed;
+        EXPECT_TRUE(LaunchModel(&world.Model, 0));
+        HWND main = ModelMainWindow(&world.Model);
+        std::vector<uint64_t> spent;
+        for (int i = 0; i < sends; ++i) {
+            const uint64_t before = world.Clock.ElapsedMs();
+            EXPECT_FALSE(ModelHungLong(&world.Model, before));
+            world.CaptureApp.IsAnswering(main);
+            spent.push_back(world.Clock.ElapsedMs() - before);
+        }
+        return spent;
+    };
+    const std::vector<uint64_t> first = costs(100, 400, 1, 200);
+    uint64_t least = first[0], most = first[0];
+    for (uint64_t cost : first) {
+        EXPECT_GE(cost, 100u);
+        EXPECT_LE(cost, 400u);
+        least = std::min(least, cost);
+        most = std::max(most, cost);
+    }
+    EXPECT_LT(least, 150u) << "drawn across the range";
+    EXPECT_GT(most, 350u);
+    EXPECT_EQ(first, costs(100, 400, 1, 200));
+    EXPECT_NE(first, costs(100, 400, 2, 200));
+    for (uint64_t cost : costs(0, 60000, 1, 100)) EXPECT_LE(cost, (uint64_t)SimAnswerDelayCapMs);
+
+    // 3.5 s: the port gives up at its 3 s bound, and the thread is still busy.
+    RecorderScenario world;
+    world.Model.Config.AnswerDelayMinMs = world.Model.Config.AnswerDelayMaxMs = 3500;
+    ASSERT_TRUE(LaunchModel(&world.Model, 0));
+    EXPECT_FALSE(world.CaptureApp.IsAnswering(ModelMainWindow(&world.Model)));
+    EXPECT_EQ(3000u, world.Clock.ElapsedMs());
+    EXPECT_EQ(1, world.CaptureApp.UnansweredSends);
+    EXPECT_FALSE(ModelHung(&world.Model, world.Clock.ElapsedMs()));
+    EXPECT_EQ(3500u, world.Model.BusyUntil);
+}
+
+// A record press with a box: the box is there at once, the start waits for
+// its close (however many requests that takes) and then for the record delay,
+// recording into the name of the click, or of the start with NameReadAtStart.
+// A stop meanwhile cancels the start, and the box's close then starts nothing.
+TEST(CaptureSimRecordPressBox, TheStartWaitsForTheBoxToClose) {
+    const struct {
+        const char* what;
+        int32_t delay;
+        BOOL nameAtStart;
+        int32_t closeIgnores;
+        bool stopFirst;
+        const char* file;  // the short name recorded into; null: none
+    } cases[] = {
+        {"no delay", 0, FALSE, 0, false, "a"},
+        {"record delay after the close", 2000, FALSE, 0, false, "a"},
+        {"name read at start", 0, TRUE, 0, false, "b"},
+        {"box deaf to its first close", 0, FALSE, 1, false, "a"},
+        {"stopped while the box is up", 0, FALSE, 0, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaptureModelConfig config;
+        config.BoxesAtRecordPress = 1;
+        config.RecordDelayMs = c.delay;
+        config.NameReadAtStart = c.nameAtStart;
+        config.BoxCloseIgnores = c.closeIgnores;
+        OneRun run(config);
+        run.Name("a.avi");
+        run.Click(SimRecordButton, 0);
+        HWND box = ModelFrontBox(&run.model);
+        ASSERT_NE(nullptr, box);
+        EXPECT_STREQ(CaptureModelConfig().RecordPressBoxText, ModelBoxText(&run.model, box));
+        AdvanceModel(&run.model, 60000);
+        EXPECT_FALSE(run.Recording());
+        EXPECT_EQ(SimStartPending, run.model.RecordState);
+        EXPECT_FALSE(run.Has("a"));
+
+        run.Name("b.avi");
+        if (c.stopFirst) run.Click(SimStopButton, 60000);
+        for (int32_t i = 0; i <= c.closeIgnores; ++i) {
+            EXPECT_EQ(box, ModelFrontBox(&run.model)) << "close " << i;
+            EXPECT_FALSE(run.Recording());
+            EXPECT_TRUE(CloseModelBox(&run.model, box));
+        }
+        EXPECT_EQ(nullptr, ModelFrontBox(&run.model));
+        if (c.delay > 0) {
+            AdvanceModel(&run.model, 60000 + c.delay - 1);
+            EXPECT_FALSE(run.Recording());
+        }
+        AdvanceModel(&run.model, 60000 + c.delay);
+        EXPECT_EQ(c.file != nullptr, run.Recording());
+        EXPECT_EQ(c.file && !strcmp(c.file, "a"), run.Has("a"));
+        EXPECT_EQ(c.file && !strcmp(c.file, "b"), run.Has("b"));
+
+        // Only so many presses show a box: the next one starts as usual.
+        run.Click(SimStopButton, 70000);
+        run.Click(SimRecordButton, 70000);
+        AdvanceModel(&run.model, 70000 + c.delay);
+        EXPECT_EQ(nullptr, ModelFrontBox(&run.model));
+        EXPECT_TRUE(run.Recording());
+    }
+}
+
+// Flapping: lost at once, back after a period, lost again after another, to
+// the end of the span, then connected for good; the file grows only while
+// connected, and by the same bytes however the time is stepped.
+TEST(CaptureSimDevice, AFlappingDeviceGoesAndComesBackUntilTheSpanEnds) {
+    const struct {
+        uint64_t time;
+        bool connected;
+    } states[] = {{0, false},    {999, false}, {1000, true}, {1999, true},  {2000, false},
+                  {3000, true},  {4000, false}, {4499, false}, {4500, true}, {20000, true}};
+    for (bool stepwise : {true, false}) {
+        SCOPED_TRACE(stepwise ? "step by step" : "in one step");
+        OneRun run{CaptureModelConfig()};
+        run.Name("flap.avi");
+        run.Click(SimRecordButton, 0);
+        FlapDevice(&run.model, 1000, 4500);
+        for (const auto& s : states) {
+            if (!stepwise && s.time < 20000) continue;
+            AdvanceModel(&run.model, s.time);
+            EXPECT_EQ(s.connected, run.model.DeviceConnected != 0) << s.time;
+            char text[64];
+            EXPECT_EQ(s.connected, ModelGetText(&run.model, SimStatusBox1, text, sizeof text) > 0) << s.time;
+        }
+        EXPECT_FALSE(run.model.Flapping);
+        EXPECT_TRUE(run.Recording());
+        EXPECT_EQ(2000u + 15500u, run.SizeOf("flap"));  // [1000,2000) [3000,4000) [4500,20000)
     }
 }
 

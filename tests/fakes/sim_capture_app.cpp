@@ -82,17 +82,21 @@ CaptureAppPort SimCaptureApp::Port() {
 
 BOOL SimCaptureApp::Send() {
     const uint64_t now = clock_->ElapsedMs();
-    if (!ModelHung(model_, now)) return TRUE;
-    if (!ModelHungLong(model_, now)) {
-        uint64_t left = model_->HungUntil - now;
-        if (left <= SendBoundMs) {
-            clock_->Advance((DWORD)left);
-            return TRUE;
-        }
-        clock_->Advance(SendBoundMs);
+    // Hung past the platform's test: SMTO_ABORTIFHUNG fails at once, nothing queued.
+    if (ModelHungLong(model_, now)) {
+        ++UnansweredSends;
+        return FALSE;
     }
-    ++UnansweredSends;
-    return FALSE;
+    // Queued behind the hang and the thread's earlier messages; answered or
+    // not within the bound, the thread handles it when it gets to it.
+    const uint64_t answerAt = ModelAnswerAt(model_, now);
+    if (answerAt - now > SendBoundMs) {
+        clock_->Advance(SendBoundMs);
+        ++UnansweredSends;
+        return FALSE;
+    }
+    if (answerAt > now) clock_->Advance((DWORD)(answerAt - now));
+    return TRUE;
 }
 
 HWND SimCaptureApp::FindMessageBox(HWND after) {

@@ -69,8 +69,9 @@ public:
     int32_t RefusedMessages = 0;           // sends and posts refused for CaptureApp's privileges
 
 private:
-    // A sent message under the real bound: answered at once; after the hang
-    // when it ends within the 3 s bound; else FALSE once the bound has passed
+    // A sent message under the real bound: answered when CaptureApp's thread
+    // gets to it (after a hang, its earlier messages and its answer delay),
+    // the clock passing that long; FALSE once the 3 s bound has passed first
     // (at once when the hang is already older than five seconds).
     BOOL Send();
     HWND FindChild(HWND parent, const char* className, const char* windowText, int id);

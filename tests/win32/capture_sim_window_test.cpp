@@ -477,4 +477,126 @@ TEST_F(CaptureSimWindow, SwitchesSetAtRunTimeTakeEffect) {
     EXPECT_FALSE(TempDir::Exists(dir_.File("fail")));
 }
 
+// Slow answers: a read of the box's text or a status box, sent from here,
+// takes the delay; the window never looks hung, and the tests' own commands
+// are not slowed.
+TEST_F(CaptureSimWindow, SlowAnswersTakeTheirDelayAndNeverLookHung) {
+    HWND main = StartWithKeys(Builds[1], {{SimKeyAnswerDelayMinMs, "1000"}, {SimKeyAnswerDelayMaxMs, "1000"}});
+    ASSERT_TRUE(main);
+    ASSERT_EQ(1, SimCommand(main, SimCmdShowMessage, "遅い"));
+    HWND box = WaitSimBox(sim_, EffectBound);
+    ASSERT_TRUE(box);
+    for (HWND window : {GetDlgItem(box, SimBoxTextId), Control(main, SimStatusBox1)}) {
+        char text[64] = {};
+        DWORD_PTR length = 0;
+        const DWORD before = GetTickCount();
+        ASSERT_TRUE(SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_NORMAL, 5000, &length));
+        const DWORD spent = GetTickCount() - before;
+        EXPECT_GE(spent + 16, 1000u) << "GetTickCount may lag a tick";
+        EXPECT_LT(spent, 5000u);
+        EXPECT_GT(length, 0u);
+        EXPECT_FALSE(IsHungAppWindow(main));
+    }
+    const DWORD before = GetTickCount();
+    EXPECT_EQ(1, SimQuery(main, SimQueryBoxCount));
+    EXPECT_LT(GetTickCount() - before, 500u) << "a command is not an answer to be slowed";
+    EXPECT_TRUE(CloseBoxOnce(box));
+}
+
+// A full disk: the file keeps its size while the status boxes stay full and
+// the recording runs on; with space again it grows. Full from the start, the
+// file of a new recording is there and empty.
+TEST_F(CaptureSimWindow, AStalledFileKeepsItsSizeWhileAllElseLooksNormal) {
+    HWND main = StartWithKeys(Builds[1], {{SimKeyBytesPerSecond, "200000"}, {SimKeyStallFile, "1"}});
+    ASSERT_TRUE(main);
+    EXPECT_EQ(1, SimQuery(main, SimQueryFileStalled));
+    const std::string shortName = dir_.File("full");
+    ASSERT_TRUE(SendMessageA(Control(main, SimFileNameBox), WM_SETTEXT, 0, (LPARAM)dir_.File("full.avi").c_str()));
+    HWND record = Control(main, SimRecordButton);
+    Click(record);
+    ASSERT_TRUE(WaitUntil([&] { return TempDir::Exists(shortName); }, EffectBound));
+    Sleep(300);
+    EXPECT_EQ(0, FileSize(shortName));
+    EXPECT_FALSE(IsWindowEnabled(record));
+    ASSERT_EQ(1, SimCommand(main, SimCmdStallFile, "0"));
+    ASSERT_TRUE(WaitUntil([&] { return FileSize(shortName) > 0; }, EffectBound));
+
+    ASSERT_EQ(1, SimCommand(main, SimCmdStallFile, "1"));
+    EXPECT_EQ(1, SimQuery(main, SimQueryFileStalled));
+    const long long stalled = FileSize(shortName);
+    Sleep(600);  // several of its 100 ms ticks
+    EXPECT_EQ(stalled, FileSize(shortName));
+    EXPECT_EQ(stalled, SimQuery(main, SimQueryBytesWritten));
+    EXPECT_FALSE(IsWindowEnabled(record));
+    EXPECT_EQ(SimRecording, SimQuery(main, SimQueryRecordState));
+    for (int c = SimStatusBox1; c <= SimStatusBox4; ++c) EXPECT_NE("", TextOf(Control(main, (SimControl)c))) << c;
+
+    ASSERT_EQ(1, SimCommand(main, SimCmdStallFile, "0"));
+    EXPECT_EQ(0, SimQuery(main, SimQueryFileStalled));
+    EXPECT_TRUE(WaitUntil([&] { return FileSize(shortName) > stalled; }, EffectBound));
+}
+
+// A stop posted while CaptureApp hangs waits in its queue and is taken once it
+// answers again: the recording stops and the file gets its full name.
+TEST_F(CaptureSimWindow, AStopPostedDuringAHangIsTakenAfterIt) {
+    HWND main = Start(Builds[1], CaptureModelConfig());
+    ASSERT_TRUE(main);
+    const std::string full = dir_.File("hang.avi");
+    const std::string shortName = dir_.File("hang");
+    ASSERT_TRUE(SendMessageA(Control(main, SimFileNameBox), WM_SETTEXT, 0, (LPARAM)full.c_str()));
+    HWND record = Control(main, SimRecordButton);
+    Click(record);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(record); }, EffectBound));
+
+    ASSERT_EQ(1, SimCommand(main, SimCmdHang, "3000"));
+    Click(Control(main, SimStopButton));
+    Sleep(500);
+    EXPECT_FALSE(IsWindowEnabled(record)) << "taken during the hang";
+    EXPECT_TRUE(TempDir::Exists(shortName));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(record) != 0; }, EffectBound));
+    EXPECT_TRUE(WaitUntil([&] { return SimQuery(main, SimQueryFileNamed) == 1; }, EffectBound));
+    EXPECT_TRUE(TempDir::Exists(full));
+    EXPECT_FALSE(TempDir::Exists(shortName));
+}
+
+// The other faults by command: a box at the record press holds the start
+// until it closes; a flapping device empties the status boxes and fills them
+// again, then stays; a loss set to end the recording ends it as a stop does.
+TEST_F(CaptureSimWindow, PressBoxFlapAndLossByCommand) {
+    HWND main = Start(Builds[1], CaptureModelConfig());
+    ASSERT_TRUE(main);
+    HWND record = Control(main, SimRecordButton);
+    HWND status = Control(main, SimStatusBox1);
+    const std::string full = dir_.File("press.avi");
+    ASSERT_TRUE(SendMessageA(Control(main, SimFileNameBox), WM_SETTEXT, 0, (LPARAM)full.c_str()));
+
+    ASSERT_EQ(1, SimCommand(main, SimCmdBoxAtRecordPress, "1 テープがありません。"));
+    Click(record);
+    HWND box = WaitSimBox(sim_, EffectBound);
+    ASSERT_TRUE(box);
+    EXPECT_EQ("テープがありません。", TextOf(GetDlgItem(box, SimBoxTextId)));
+    Sleep(300);
+    EXPECT_TRUE(IsWindowEnabled(record));
+    EXPECT_FALSE(TempDir::Exists(dir_.File("press")));
+    EXPECT_TRUE(CloseBoxOnce(box));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowEnabled(record); }, EffectBound));
+    EXPECT_TRUE(TempDir::Exists(dir_.File("press")));
+
+    ASSERT_EQ(1, SimCommand(main, SimCmdFlapDevice, "400 2000"));
+    EXPECT_EQ("", TextOf(status));
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(status) != ""; }, EffectBound));
+    EXPECT_TRUE(WaitUntil([&] { return TextOf(status) == ""; }, EffectBound));
+    EXPECT_TRUE(WaitUntil([&] { return SimQuery(main, SimQueryDeviceConnected) == 1 && TextOf(status) != ""; },
+                          EffectBound));
+    Sleep(2000);  // past the span: it stays
+    EXPECT_EQ(1, SimQuery(main, SimQueryDeviceConnected));
+    EXPECT_NE("", TextOf(status));
+    EXPECT_FALSE(IsWindowEnabled(record)) << "the loss alone does not end it";
+
+    ASSERT_EQ(1, SimCommand(main, SimCmdSetLossEndsRecording, "1"));
+    ASSERT_EQ(1, SimCommand(main, SimCmdLoseDevice));
+    EXPECT_TRUE(IsWindowEnabled(record));
+    EXPECT_TRUE(TempDir::Exists(full));
+}
+
 }  // namespace

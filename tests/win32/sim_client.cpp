@@ -87,6 +87,10 @@ BOOL WriteSimConfig(const std::string& exe, const CaptureModelConfig& config) {
     ok = WriteKey(path, SimKeyPendingClickRetakesName, config.PendingClickRetakesName ? 1 : 0) && ok;
     ok = WriteKey(path, SimKeyStopCancelsPendingStart, config.StopCancelsPendingStart ? 1 : 0) && ok;
     ok = WriteKey(path, SimKeyNameReadAtStart, config.NameReadAtStart ? 1 : 0) && ok;
+    ok = WriteKey(path, SimKeyAnswerDelayMinMs, (long)config.AnswerDelayMinMs) && ok;
+    ok = WriteKey(path, SimKeyAnswerDelayMaxMs, (long)config.AnswerDelayMaxMs) && ok;
+    ok = WriteKey(path, SimKeyAnswerDelaySeed, (long)config.AnswerDelaySeed) && ok;
+    ok = WriteKey(path, SimKeyBoxesAtRecordPress, config.BoxesAtRecordPress) && ok;
     // The profile calls may cache; the simulator must see the file as written.
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
     return ok;

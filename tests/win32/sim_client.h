@@ -30,7 +30,9 @@ struct SimProcess {
 std::string SimExePath(const char* path);
 
 // The start-up file beside the exe: every key of the protocol, from config
-// (FileVersionMajor and LaunchFailures have no key: the version is the exe's).
+// (FileVersionMajor and LaunchFailures have no key: the version is the exe's;
+// RecordPressBoxText has none, its command sets it; StallFile is the disk's
+// state, not config, and is left out).
 BOOL WriteSimConfig(const std::string& exe, const CaptureModelConfig& config);
 void RemoveSimConfig(const std::string& exe);
 std::string SimConfigPath(const std::string& exe);
