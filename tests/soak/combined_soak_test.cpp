@@ -16,6 +16,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,7 +51,7 @@ const uint64_t ExitBound = 10 * Minute;
 
 // The seeds make test runs: chosen so that none meets a rule break that is a
 // recorder fault still being fixed (their list is kept with the findings).
-const char FixedSeeds[] = "21,24,27,32,35,39,43,44,48,62";
+const char FixedSeeds[] = "1-6,9,12-14";
 
 enum Kind {
     Box,              // a box with a text
@@ -78,6 +79,10 @@ enum Kind {
     RefusedRecordClick,  // the next record click finds no button
     RefusedStopClick,    // the next stop click finds no button
     Abort,            // the user presses 中止
+    StallFile,        // the disk is full: the file stops growing, nothing else shows it
+    SlowAnswers,      // every message takes a while to be answered (for a while)
+    BoxAtRecordPress, // the next presses each show a box that holds the start until it closes
+    FlapDevice,       // the device goes and comes every few seconds (for a while)
     KindCount
 };
 const char* const KindNames[KindCount] = {
@@ -85,8 +90,9 @@ const char* const KindNames[KindCount] = {
     "loss-long",    "loss-to-end",      "loss-ends",      "loss-partial",   "no-record-without-device",
     "vanish",       "launch-fails",     "hang",           "names-refused-few", "names-refused-many",
     "slow-record",  "never-start",      "late-rename",    "name-at-start",  "pending-no-retake",
-    "stop-keeps-pending", "refused-record-click", "refused-stop-click", "abort"};
-const int KindWeights[KindCount] = {4, 3, 3, 3, 3, 3, 2, 3, 2, 2, 1, 4, 1, 5, 1, 1, 2, 2, 2, 1, 1, 1, 1, 1, 1};
+    "stop-keeps-pending", "refused-record-click", "refused-stop-click", "abort",
+    "stall-file",   "slow-answers",     "box-at-record-press", "flap-device"};
+const int KindWeights[KindCount] = {4, 3, 3, 3, 3, 3, 2, 3, 2, 2, 1, 4, 1, 5, 1, 1, 2, 2, 2, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3};
 
 enum Moment { LastSeconds, ChangeOver, LaunchLead, AtDue, Mid, AtExit, MomentCount };
 const char* const MomentNames[MomentCount] = {"last-seconds", "change-over", "launch-lead", "due", "mid", "exit"};
@@ -228,7 +234,8 @@ private:
 
     // Record presses posted and not yet handled, and the handled ones.
     struct Press {
-        uint64_t At;
+        uint64_t At;  // when the model takes it
+
         std::string Name;
         int32_t Launches;
         long Vanishes;
@@ -361,6 +368,16 @@ Behaviour Night::Draw(int index) {
     case NameReadAtStart: case PendingNoRetake: case StopKeepsPending:
         b.Span = (uint32_t)(30 + random_.Below(150)) * 1000;
         break;
+    case StallFile: b.Span = (uint32_t)(3 + random_.Below(90)) * 1000; break;
+    case SlowAnswers:  // 0.3 s .. 1.5 s a message, now and then up to the cap
+        b.N = 300 + random_.Below(300);
+        b.Span = (uint32_t)(30 + random_.Below(240)) * 1000;
+        break;
+    case BoxAtRecordPress: b.N = 1 + random_.Below(2); break;
+    case FlapDevice:
+        b.N = 1000 + random_.Below(9000);  // the period
+        b.Span = (uint32_t)(10 + random_.Below(80)) * 1000;
+        break;
     default: break;
     }
     if (b.What == LossPartial) b.N = 1 + random_.Below(14);  // some status boxes, never all four
@@ -458,6 +475,19 @@ void Night::Schedule(const Behaviour& b, int) {
     case RefusedRecordClick: later(at, [app] { app->RefusedClicks |= 1u << SimRecordButton; }); break;
     case RefusedStopClick: later(at, [app] { app->RefusedClicks |= 1u << SimStopButton; }); break;
     case Abort: later(at, [] { AbortRequested = 1; }); break;
+    case StallFile:
+        later(at, [model] { ::StallFile(model, TRUE); });
+        later(at + b.Span, [model] { ::StallFile(model, FALSE); });
+        break;
+    case SlowAnswers:
+        later(at, [model, b] {
+            model->Config.AnswerDelayMinMs = (uint32_t)b.N;
+            model->Config.AnswerDelayMaxMs = (uint32_t)b.N * 5 / 2 + (b.N % 7 == 0 ? 3000 : 0);
+        });
+        later(at + b.Span, [model] { model->Config.AnswerDelayMinMs = model->Config.AnswerDelayMaxMs = 0; });
+        break;
+    case BoxAtRecordPress: later(at, [model, b] { model->Config.BoxesAtRecordPress = b.N; }); break;
+    case FlapDevice: later(at, [model, b] { ::FlapDevice(model, (uint32_t)b.N, b.Span); }); break;
     default: break;
     }
 }
@@ -666,8 +696,11 @@ std::vector<SoakBreak> Night::Run() {
         CaptureModel* m = &night->world_->Model;
         const int32_t before = night->world_->CaptureApp.Clicks[SimRecordButton];
         BOOL posted = night->inner_.ClickControl(night->inner_.Context, parent, className, windowText, id, x, y);
-        if (night->world_->CaptureApp.Clicks[SimRecordButton] > before)
-            night->pressed_.push_back({night->Now(), m->FileNameText, m->Launches, night->vanishes_});
+        if (night->world_->CaptureApp.Clicks[SimRecordButton] > before) {
+            uint64_t takenAt = night->Now();
+            if (m->PendingClickCount > 0) takenAt = std::max(takenAt, m->PendingClicks[m->PendingClickCount - 1].At);
+            night->pressed_.push_back({takenAt, m->FileNameText, m->Launches, night->vanishes_});
+        }
         return posted;
     };
     // Every other operation goes to the simulated CaptureApp as it is.

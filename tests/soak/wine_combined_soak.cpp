@@ -43,13 +43,14 @@ const uint64_t StopBoundAfterAnswer = 10 * Second;
 enum Kind {
     Box, DeafBox, FailBoxAfter, FailBoxFirst, StopBySelf, LossShort, LossLong, LossToEnd, LossEnds, LossPartial,
     NoRecordWithoutDevice, Vanish, Hang, NamesRefusedFew, NamesRefusedMany, SlowRecord, NeverStart, LateRename,
-    StopKeepsPending, KindCount
+    StopKeepsPending, StallFile, SlowAnswers, BoxAtRecordPress, FlapDevice, KindCount
 };
 const char* const KindNames[KindCount] = {
     "box",       "deaf-box",    "fail-box-after", "fail-box-first", "stop-by-self", "loss-short", "loss-long",
     "loss-to-end", "loss-ends", "loss-partial",   "no-record-without-device", "vanish", "hang",
-    "names-refused-few", "names-refused-many", "slow-record", "never-start", "late-rename", "stop-keeps-pending"};
-const int KindWeights[KindCount] = {4, 3, 3, 3, 3, 3, 1, 3, 2, 2, 1, 4, 5, 1, 1, 2, 2, 2, 1};
+    "names-refused-few", "names-refused-many", "slow-record", "never-start", "late-rename", "stop-keeps-pending",
+    "stall-file", "slow-answers", "box-at-record-press", "flap-device"};
+const int KindWeights[KindCount] = {4, 3, 3, 3, 3, 3, 1, 3, 2, 2, 1, 4, 5, 1, 1, 2, 2, 2, 1, 3, 3, 3, 3};
 
 enum Moment { LastSeconds, ChangeOver, LaunchLead, AtDue, Mid, AtExit, MomentCount };
 const char* const MomentNames[MomentCount] = {"last-seconds", "change-over", "launch-lead", "due", "mid", "exit"};
@@ -168,6 +169,10 @@ Behaviour Draw(Random* random, const std::vector<Planned>& plan, size_t index) {
     case NeverStart: b.Span = (uint32_t)(5 + random->Below(60)) * 1000; break;
     case LateRename: b.N = 500 + random->Below(8000); b.Span = (uint32_t)(30 + random->Below(60)) * 1000; break;
     case StopKeepsPending: b.Span = (uint32_t)(30 + random->Below(60)) * 1000; break;
+    case StallFile: b.Span = (uint32_t)(3 + random->Below(50)) * 1000; break;
+    case SlowAnswers: b.N = 300 + random->Below(300); b.Span = (uint32_t)(20 + random->Below(80)) * 1000; break;
+    case BoxAtRecordPress: b.N = 1 + random->Below(2); break;
+    case FlapDevice: b.N = 1000 + random->Below(9000); b.Span = (uint32_t)(10 + random->Below(50)) * 1000; break;
     default: break;
     }
     if (b.What == LossPartial) b.N = 1 + random->Below(14);
@@ -237,6 +242,16 @@ void Commands(const Behaviour& b, const Planned& r, int index, std::vector<Comma
         add(at, SimCmdSetStopCancelsPendingStart, "0");
         add(at + b.Span, SimCmdSetStopCancelsPendingStart, "1");
         break;
+    case StallFile:
+        add(at, SimCmdStallFile, "1");
+        add(at + b.Span, SimCmdStallFile, "0");
+        break;
+    case SlowAnswers:
+        add(at, SimCmdSetAnswerDelay, std::to_string(b.N) + " " + std::to_string(b.N * 5 / 2));
+        add(at + b.Span, SimCmdSetAnswerDelay, "0 0");
+        break;
+    case BoxAtRecordPress: add(at, SimCmdBoxAtRecordPress, std::to_string(b.N)); break;
+    case FlapDevice: add(at, SimCmdFlapDevice, std::to_string(b.N) + " " + std::to_string(b.Span)); break;
     default: break;
     }
 }
