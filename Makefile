@@ -1,5 +1,5 @@
 # Front door for the two builds. Every target installs what is missing first.
-.PHONY: all setup build native win32 dist test test-native test-win32 test-fuzz fuzz fuzz-build bench bench-program bench-clicks clean program demo run screenshots soak soak-native
+.PHONY: all setup build native win32 dist test test-native test-win32 test-fuzz fuzz fuzz-build bench bench-program bench-clicks clean program demo run screenshots soak soak-native soak-combined-native
 
 # What the demo, make run and the screenshots need of the win32 build.
 PROGRAM_TARGETS = Tarvolin osprin_v3 tarvolin_driver
@@ -87,11 +87,12 @@ run:
 screenshots: program
 	./scripts/screenshots.sh
 
-# The real program under Wine for about half an hour with faults injected
-# (SOAK_COUNT, SOAK_SEED); not part of make test.
+# The real program under Wine for about forty minutes with behaviours drawn
+# together at the unlucky moments and the rules checked (SOAK_COUNT, SOAK_SEED;
+# SOAK_MODE=single: the older run of one fault a reservation); not part of make test.
 soak: setup
 	cmake --preset win32 >/dev/null
-	cmake --build --preset win32 --target $(PROGRAM_TARGETS) tarvolin_soak
+	cmake --build --preset win32 --target $(PROGRAM_TARGETS) tarvolin_soak tarvolin_combined_soak
 	./scripts/soak.sh
 
 # The recorder natively over a simulated month: 200 reservations, thousands of
@@ -99,3 +100,9 @@ soak: setup
 # make test.
 soak-native: native
 	SOAK_DAYS=$${SOAK_DAYS:-31} SOAK_RESERVATIONS=$${SOAK_RESERVATIONS:-200} ./build/native/tests/soak/recorder_soak --gtest_color=no
+
+# The combined soak natively: many nights of behaviours drawn together at the
+# unlucky moments, the rules held after each (SOAK_SEEDS, SOAK_RESERVATIONS);
+# ten fixed nights run in make test.
+soak-combined-native: native
+	SOAK_SEEDS=$${SOAK_SEEDS:-1-200} SOAK_RESERVATIONS=$${SOAK_RESERVATIONS:-12} ./build/native/tests/soak/combined_soak --gtest_color=no
