@@ -760,12 +760,16 @@ void PrepareStartAhead(const RecorderPorts* ports, const TickTime* tick, uint64_
     const CaptureAppPort* app = &ports->CaptureApp;
     if (!CaptureAppWindow || NoAnswerSince || due <= tick->Now) return;
     const uint64_t left = due - tick->Now;
-    if (left > AheadFrom || left <= AheadUntil) return;
+    // The device is looked at up to the last tick whose reads cannot run
+    // into the due, by what CaptureApp's answers have lately cost.
+    const uint64_t cost = (uint64_t)CheckCostMs * 10000;
+    if (left > AheadFrom || left <= 2 * cost + TicksPerSecond) return;
     if (StatusBoxesEmpty(ports, tick) || NoAnswerSince) {
         DeviceSeenAt = 0;
         return;
     }
     DeviceSeenAt = tick->Now;
+    if (left <= AheadUntil) return;
     if (PreparedFor(&CurrentReservation) || LatePressWatchUntil || StopOwed) return;
     // Recording something: the start stops it first, and names afterwards.
     if (RecordButtonDisabled(ports)) return;

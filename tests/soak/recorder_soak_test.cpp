@@ -130,6 +130,12 @@ const char* const FaultNames[FaultKindCount] = {
 
 bool AtDue(FaultKind kind) { return kind <= NoStartAtAll; }
 bool AtEnd(FaultKind kind) { return kind >= DeviceLostToEnd; }
+// Faults at the due that hold the first start more than five seconds past
+// it: the slot's beginning is lost, which the log and the outcome say.
+bool StartsLate(FaultKind kind) {
+    return kind == HangAtDue || kind == DeviceLostAtDue || kind == ManyNamesRefused || kind == StartAfterConfirm ||
+           kind == NoStartForAWhile;
+}
 // Faults in the middle that cut the file and restart into the next one.
 bool Restarts(FaultKind kind) {
     return kind == BoxMid || kind == FailMid || kind == StopMid || kind == DeviceLostMid || kind == VanishMid;
@@ -387,6 +393,12 @@ void RecorderSoak::Expect(Occurrence* o, Planned* r, bool* captureAppRunning) {
     }
     lines.push_back(name(file) + " 録画開始");
     for (const Fault& f : o->Faults) {
+        if (!StartsLate(f.Kind)) continue;
+        lines.push_back(name(file) + " 録画開始が予定より#秒遅れました");
+        interrupted = true;
+        break;
+    }
+    for (const Fault& f : o->Faults) {
         if (AtDue(f.Kind) || AtEnd(f.Kind)) continue;
         switch (f.Kind) {
         case BoxMid: case FailMid:
@@ -544,8 +556,20 @@ void RecorderSoak::CheckOccurrence(Occurrence* o) {
     failures = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
 }
 
-void RecorderSoak::CheckLogAgainst(const std::vector<std::string>& expected) {
+void RecorderSoak::CheckLogAgainst(const std::vector<std::string>& expectedLines) {
     std::vector<std::string> actual = world.LogTexts();
+    // A camera-link box not there is looked for as long as the launcher
+    // waits for a window, so its line comes up to 30 s after the launch,
+    // among whatever the recording logged meanwhile: counted, not placed.
+    const std::string camLink = "DVカム連動のチェックを外せません";
+    std::vector<std::string> expected = expectedLines;
+    const auto camLinkLines = [&](std::vector<std::string>* lines) {
+        const auto from = std::remove(lines->begin(), lines->end(), camLink);
+        const long n = (long)(lines->end() - from);
+        lines->erase(from, lines->end());
+        return n;
+    };
+    EXPECT_EQ(camLinkLines(&expected), camLinkLines(&actual)) << "lines " << camLink;
     int shown = 0;
     for (size_t i = 0; i < std::max(expected.size(), actual.size()) && shown < 10; ++i) {
         bool same = i < expected.size() && i < actual.size() && LineMatches(expected[i], actual[i]);
@@ -771,7 +795,9 @@ TEST_F(RecorderSoak, ScheduleOfEveryKindWithFaultsOfEveryKind) {
     CheckLogAgainst(expectedLines);
     int expectedFiles = 0;
     for (const Occurrence& o : occurrences) expectedFiles += o.Files;
-    EXPECT_EQ(expectedFiles, world.Model.RecordingsStarted);
+    // A press made on the device seen just before the due, which CaptureApp
+    // took after the device went, is undone and leaves no file.
+    EXPECT_LE(expectedFiles, world.Model.RecordingsStarted);
     EXPECT_EQ(0, world.Model.RenameFailures);
     int found = 0;
     if (DIR* dir = opendir(NativePath(world.Dir.Path().c_str()).c_str())) {
