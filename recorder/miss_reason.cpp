@@ -42,6 +42,8 @@ int DeviceMissingThisTick;
 int RefusedThisTick;
 // This tick's start got no data into its file.
 int StalledThisTick;
+// This tick made no attempt at all.
+int NoAttemptThisTick;
 
 int Busy(int32_t state) { return state != Idle && state != Completed; }
 
@@ -66,6 +68,7 @@ void BeginMissTick(uint64_t now, int32_t state) {
     DeviceMissingThisTick = 0;
     RefusedThisTick = 0;
     StalledThisTick = 0;
+    NoAttemptThisTick = 0;
     TickStart = now;
     TickState = state;
 }
@@ -73,7 +76,7 @@ void BeginMissTick(uint64_t now, int32_t state) {
 void EndMissTick(const ClockPort* clock, int32_t state) {
     // A start attempt that did not take: pressed and not confirmed, the press
     // refused, or a CaptureApp that would not stop or did not answer.
-    if (TickState == Starting && state == Starting)
+    if (TickState == Starting && state == Starting && !NoAttemptThisTick)
         NoteCurrent(RefusedThisTick          ? MissedMessagesRefused
                     : DeviceMissingThisTick ? MissedNoDevice
                     : StalledThisTick       ? MissedFileStalled
@@ -100,6 +103,8 @@ void NoteDeviceMissing(void) { DeviceMissingThisTick = 1; }
 void NoteMessagesRefused(void) { RefusedThisTick = 1; }
 
 void NoteFileStalled(void) { StalledThisTick = 1; }
+
+void NoteNoAttempt(void) { NoAttemptThisTick = 1; }
 
 MissReason WhyMissed(const Reservation* record) {
     if (FirstTick) return MissedBeforeStart;

@@ -42,6 +42,9 @@ void NoteDeviceMissing(void);
 void NoteMessagesRefused(void);
 // This tick's start was taken, but its file got no data.
 void NoteFileStalled(void);
+// This tick made no start attempt (too little left of the slot): the reason
+// the attempts before it found stands.
+void NoteNoAttempt(void);
 
 // The reason for record, which the choice of this tick is marking Missed.
 MissReason WhyMissed(const Reservation* record);

@@ -313,6 +313,7 @@ int RecorderTick(const RecorderPorts* ports) {
     if (StopRequested) {
         int32_t state = CurrentRecorderState;
         if (state == Idle || state == Completed) {
+            PostOwedStop(ports);
             KeepSystemAwake(&ports->System, 0);
             PublishRecordingHold(0, 0, nullptr, 0);
             RecorderThreadId = 0;

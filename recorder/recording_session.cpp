@@ -23,6 +23,8 @@ char CollectedMessages[CollectedMessagesSize];
 int32_t WasInterrupted;
 int32_t CaptureIdle;
 int32_t StopOwed;
+// The owed stop's click is already in CaptureApp's queue.
+int32_t OwedStopPosted;
 
 namespace {
 
@@ -104,9 +106,11 @@ uint64_t NextStartAt;     // tick time before which no start is made (0: none)
 uint64_t StartBackoff;    // the wait after the latest start that got no data
 const uint64_t FirstStartBackoff = 5 * TicksPerSecond;
 const uint64_t LongestStartBackoff = 60 * TicksPerSecond;
-// With the size watch on, a start counts once its file has data: as long as
-// the watch lets a file go without growing.
+// A start counts once its file has data: polled for as long as the size
+// watch lets a file go without growing.
 const int DataPolls = 50;
+// No record press is made when less than this is left of the slot.
+const uint64_t LastStartBefore = 2 * TicksPerSecond;
 // A first start confirmed later than this after its due has lost the
 // beginning of its slot: the outcome says so.
 const uint64_t LateStartBound = 5 * TicksPerSecond;
@@ -213,10 +217,12 @@ StopOutcome StopRecordingFirst(const RecorderPorts* ports, const TickTime* tick)
 // CaptureApp has given it its full name.
 void PayOwedStop(const RecorderPorts* ports, const TickTime* tick) {
     StopOwed = 0;
+    OwedStopPosted = 0;
     const StopOutcome stopped = StopRecordingFirst(ports, tick);
     // No stop button yet: pressed on a later tick.
     if (stopped == StopNotPressed) StopOwed = 1;
-    if (stopped == StoppedNow && NameExists(RecordingFileName))
+    // Stopped now, or by the click left in its queue while it was silent.
+    if ((stopped == StoppedNow || stopped == NotRecording) && NameExists(RecordingFileName))
         LogFormatted(&tick->Local, nullptr, "%s %s", RecordingFileName, RecordingEndedWord);
 }
 
@@ -654,6 +660,12 @@ void KeepRecording(const TickTime* tick) {
 
 }  // namespace
 
+void PostOwedStop(const RecorderPorts* ports) {
+    if (!StopOwed || OwedStopPosted || !CaptureAppWindow || MessagesRefused) return;
+    if (!ports->CaptureApp.IsWindow(ports->CaptureApp.Context, CaptureAppWindow)) return;
+    ClickCaptureAppControl(ports, &StopButton, nullptr);
+}
+
 void CloseSizeWatch(void) {
     if (SizeWatch.File == INVALID_HANDLE_VALUE) return;
     CloseHandle(SizeWatch.File);
@@ -679,6 +691,7 @@ void ForgetCaptureAppState(void) {
     StopClickFailureLogged = 0;
     UnclosedBox = nullptr;
     StopOwed = 0;
+    OwedStopPosted = 0;
     StopWaitSince = 0;
     PressUnconfirmed = 0;
     LatePressWatchUntil = 0;
@@ -809,8 +822,9 @@ static int BoxHoldsPendingName(const RecorderPorts* ports) {
 // A file of that name exists and holds data.
 static int FileHasData(const char* path) { return NameExists(path) && !FileIsEmpty(path); }
 
-// With the size watch on, a start is only a start once its file has data:
-// polled for as long as the watch lets a file go without growing.
+// A start is only a start once its file has data (what the log names as
+// started must have some): polled for as long as the size watch lets a file
+// go without growing.
 static int StartGotData(const RecorderPorts* ports, const char* shortName) {
     for (int poll = 0;; ++poll) {
         if (FileHasData(shortName) || FileHasData(PendingFileName)) return 1;
@@ -840,7 +854,15 @@ static void UndoStartWithoutData(const RecorderPorts* ports, const TickTime* tic
 // The end (or an abort) has come before a start was made: Starting gives the
 // reservation up, Resuming winds the recording up. 1 when so.
 static int GiveUpStartAtEnd(const TickTime* tick, uint64_t end, uint64_t now) {
-    if (end > now && !AbortRequested) return 0;
+    if (end > now + LastStartBefore && !AbortRequested) return 0;
+    // A start in the last moments would record next to nothing, and its press
+    // could be taken after the end: a restart winds the recording up instead,
+    // and a first start presses nothing more until the end gives it up.
+    if (end > now && !AbortRequested) {
+        if (CurrentRecorderState == Resuming) CurrentRecorderState = Ending;
+        NoteNoAttempt();
+        return 1;
+    }
     if (CurrentRecorderState == Starting)
         CurrentRecorderState = AbortRequested ? Ending : Idle;
     else
@@ -990,7 +1012,7 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         }
         clock->Sleep(clock->Context, PollMilliseconds);
     }
-    if (TrackFileSize && !StartGotData(ports, shortName)) {
+    if (!StartGotData(ports, shortName)) {
         if (!AbortRequested && !StopRequested) UndoStartWithoutData(ports, tick);
         return;
     }
@@ -1035,14 +1057,16 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     // pressed at a device loss is still owed while its record button says
     // it records.
     const int owed = CaptureIdle && !NoAnswerSince && !StopPressPending && RecordButtonDisabled(ports);
-    // Leaving the program with CaptureApp silent: the stop click is posted
-    // all the same. It waits in CaptureApp's queue and is taken once it
-    // answers, so the recording does not run on until the disk is full.
+    // Winding up with CaptureApp silent (past the wait, or leaving the
+    // program): the stop click is posted all the same. It waits in
+    // CaptureApp's queue and is taken once it answers, so the recording does
+    // not run on until the disk is full, whether or not we are still there.
     int stopPosted = 0;
     int stillRecording = 0;
     if (unstoppable) {
         StopOwed = 1;
-        if (StopRequested && !MessagesRefused) stopPosted = ClickCaptureAppControl(ports, &StopButton, nullptr);
+        if (!MessagesRefused) stopPosted = ClickCaptureAppControl(ports, &StopButton, nullptr);
+        OwedStopPosted = stopPosted;
     } else if (!CaptureIdle || owed) {
         if (ClickCaptureAppControl(ports, &StopButton, nullptr)) {
             StopPressPending = 1;
@@ -1077,9 +1101,10 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     // a capture the report at the next tick writes it.
     if (unstoppable)
         LogFormatted(&tick->Local, CollectedMessages, "%s",
-                     MessagesRefused ? CaptureAppRefusesAtStopText
-                     : stopPosted    ? CaptureAppHungStopPostedText
-                                     : CaptureAppHungAtStopText);
+                     MessagesRefused              ? CaptureAppRefusesAtStopText
+                     : stopPosted && StopRequested ? CaptureAppHungStopPostedText
+                     : stopPosted                  ? CaptureAppHungStopQueuedText
+                                                   : CaptureAppHungAtStopText);
     else if (InterruptionStart != 0)
         LogFormatted(&tick->Local, CollectedMessages, "%s %s", RecordingFileName, FinalWord);
     RemainingSeconds = 0;

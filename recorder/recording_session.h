@@ -40,6 +40,10 @@ void CaptureStep(const RecorderPorts* ports, const TickTime* tick);
 // moves to Reporting (from Capturing) or Completed.
 void StopStep(const RecorderPorts* ports, const TickTime* tick);
 
+// The program ends with a stop still owed (CaptureApp did not answer, or
+// had no stop button): its click is posted, to be taken when it can be.
+void PostOwedStop(const RecorderPorts* ports);
+
 void CloseSizeWatch(void);
 // While CaptureApp cannot be started or driven for its privileges: that
 // warning and the time left of the current reservation.

@@ -32,6 +32,9 @@ inline constexpr char FileStalledText[] = "録画ファイルが大きくなり�
 inline constexpr char LateStartFormat[] = "%s 録画開始が予定より%ld.%ld秒遅れました";
 inline constexpr char CaptureAppNotAnsweringText[] = "V-Osprin.exeが応答しません";
 inline constexpr char CaptureAppHungAtStopText[] = "V-Osprin.exeが応答しないため停止ボタンを押せません";
+// Past the wait at the end: the stop click waits in CaptureApp's queue.
+inline constexpr char CaptureAppHungStopQueuedText[] =
+    "V-Osprin.exeが応答しません。停止ボタンを押しました (応答が戻ると録画が止まります)";
 // At the exit: the stop click waits in CaptureApp's queue for its answer.
 inline constexpr char CaptureAppHungStopPostedText[] =
     "V-Osprin.exeが応答しないまま終了します。停止ボタンを押しました (応答が戻ると録画が止まります)";

@@ -128,24 +128,26 @@ TEST_F(RecorderHang, EndDuringAShortHangIsPressedWhenCaptureAppAnswers) {
 // answers, the owed stop is pressed and the file's end is logged then.
 TEST_F(RecorderHang, HangThatOutlastsTheEndIsWoundUpAndStoppedLater) {
     BeginCapture(2);
-    ASSERT_TRUE(world.RunUntilTime(At(11, 50, 50), 300));
-    Hang(70000);  // until 11:52:00
+    ASSERT_TRUE(world.RunUntil([&] { return Ticks(world.Clock.Now()) >= Ticks(At(11, 50, 50)); }, 300));
+    Hang(70000);  // until about 11:52:00
     ASSERT_TRUE(RunUntilState(Completed, 200));
     EXPECT_GE(Trace.back().At, Ticks(At(11, 51, 30)));
     EXPECT_LT(Trace.back().At, Ticks(At(11, 51, 34)));
     EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
-    EXPECT_EQ(0, world.CaptureApp.Clicks[SimStopButton]);
-    EXPECT_EQ(0, world.Model.PendingClickCount);  // nothing queued in the hung CaptureApp
+    // The stop waits in the hung CaptureApp's queue, and the line says so.
+    EXPECT_EQ(1, world.CaptureApp.Clicks[SimStopButton]);
+    EXPECT_EQ(1, world.Model.PendingClickCount);
     std::vector<std::string> texts = world.LogTexts();
-    EXPECT_EQ("V-Osprin.exeが応答しないため停止ボタンを押せません", texts.back());
+    EXPECT_EQ("V-Osprin.exeが応答しません。停止ボタンを押しました (応答が戻ると録画が止まります)", texts.back());
     EXPECT_TRUE(Matching("録画終了").empty());
     EXPECT_EQ(Title("録画終了"), world.Ui.LastTitle());
     EXPECT_EQ(1, StopOwed);
 
-    ASSERT_TRUE(world.RunUntil([&] { return world.CaptureApp.Clicks[SimStopButton] > 0; }, 100));
+    // CaptureApp answers again, takes the stop it was left, and names the
+    // file; only then is the end logged.
+    ASSERT_TRUE(world.RunUntil([&] { return StopOwed == 0; }, 100));
     EXPECT_GE(Ticks(world.Clock.Now()), Ticks(At(11, 52)));
     world.RunTicks(2);
-    EXPECT_EQ(0, StopOwed);
     EXPECT_EQ(Idle, CurrentRecorderState.load());
     EXPECT_EQ(Path("news_000.avi") + " 録画終了", world.LogTexts().back());
     EXPECT_EQ(1, world.CaptureApp.Clicks[SimStopButton]);
