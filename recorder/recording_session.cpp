@@ -33,8 +33,13 @@ struct SizeWatchState {
     HANDLE File;
     DWORD LastSample;   // GetTickCount of the last sample
     uint64_t LastSize;
+    uint64_t BytesPerSecond;  // the growth between the last two samples; 0 before
+    // The size when CaptureApp was first seen silent, while it was; what the
+    // file gained over the silence tells whether it went on recording.
+    int32_t SilenceTaken;
+    uint64_t SilenceSize;
 };
-SizeWatchState SizeWatch = {INVALID_HANDLE_VALUE, 0, 0};
+SizeWatchState SizeWatch = {INVALID_HANDLE_VALUE, 0, 0, 0, 0, 0};
 
 const DWORD PollMilliseconds = 100;
 // The record press counts as failed after about 10 s of polls.
@@ -226,6 +231,8 @@ void PayOwedStop(const RecorderPorts* ports, const TickTime* tick) {
         LogFormatted(&tick->Local, nullptr, "%s %s", RecordingFileName, RecordingEndedWord);
 }
 
+void CheckGrowthOverSilence(const RecorderPorts* ports, const SYSTEMTIME* answered, uint64_t tenths);
+
 // Whether CaptureApp answers, on every tick it is there; logs when it stops
 // and when it answers again, with how long it was away.
 void CheckAnswering(const RecorderPorts* ports, const TickTime* tick) {
@@ -245,6 +252,7 @@ void CheckAnswering(const RecorderPorts* ports, const TickTime* tick) {
     LogFormatted(&answered, nullptr, "V-Osprin.exeの応答が戻りました %ld.%ld秒間応答なし",
                  (long)(int32_t)(tenths / 10), (long)(int32_t)(tenths % 10));
     NoAnswerSince = 0;
+    CheckGrowthOverSilence(ports, &answered, tenths);
     if (StopOwed) PayOwedStop(ports, tick);
 }
 
@@ -414,8 +422,41 @@ int FileStoppedGrowing(const RecorderPorts* ports, DWORD* since) {
     uint64_t size;
     if (!ReadFileSize(SizeWatch.File, &size)) return 0;
     if (size <= SizeWatch.LastSize) return 1;
+    const DWORD span = ticks - *since;
+    if (span) SizeWatch.BytesPerSecond = (size - SizeWatch.LastSize) * 1000 / span;
     SizeWatch.LastSize = size;
     return 0;
+}
+
+// CaptureApp was silent while it recorded: its silence is taken from the
+// size watch's file as it began, and when it answers again, a file that
+// gained less than half of what its rate gives for that span did not go on
+// recording. The slot lost that span: the outcome and the log say so.
+void TakeSilenceSize(void) {
+    uint64_t size;
+    if (!NoAnswerSince || SizeWatch.SilenceTaken || SizeWatch.File == INVALID_HANDLE_VALUE) return;
+    if (!ReadFileSize(SizeWatch.File, &size)) return;
+    SizeWatch.SilenceTaken = 1;
+    SizeWatch.SilenceSize = size;
+}
+
+void CheckGrowthOverSilence(const RecorderPorts* ports, const SYSTEMTIME* answered, uint64_t tenths) {
+    const int taken = SizeWatch.SilenceTaken;
+    SizeWatch.SilenceTaken = 0;
+    uint64_t size;
+    if (!taken || SizeWatch.File == INVALID_HANDLE_VALUE || !ReadFileSize(SizeWatch.File, &size)) return;
+    // The watch samples afresh from here: the silence is not a stall.
+    SizeWatch.LastSample = ports->Clock.GetTickCount(ports->Clock.Context);
+    SizeWatch.LastSize = size;
+    if (CurrentRecorderState != Capturing || !SizeWatch.BytesPerSecond || tenths * TicksPerSecond / 10 <= LateStartBound)
+        return;
+    const uint64_t gained = size > SizeWatch.SilenceSize ? size - SizeWatch.SilenceSize : 0;
+    if (gained * 2 >= SizeWatch.BytesPerSecond * tenths / 10) return;
+    WasInterrupted = 1;
+    LogFormatted(answered, nullptr, SilenceUnrecordedFormat, RecordingFileName, (long)(int32_t)(tenths / 10),
+                 (long)(int32_t)(tenths % 10));
+    NotifyUserOf(&ports->Ui, NoticeInterrupted, SilenceUnrecordedFormat, PathFileName(RecordingFileName),
+                 (long)(int32_t)(tenths / 10), (long)(int32_t)(tenths % 10));
 }
 
 // The status boxes say there is no device: no record press is made, for
@@ -667,6 +708,8 @@ void PostOwedStop(const RecorderPorts* ports) {
 }
 
 void CloseSizeWatch(void) {
+    SizeWatch.SilenceTaken = 0;
+    SizeWatch.BytesPerSecond = 0;
     if (SizeWatch.File == INVALID_HANDLE_VALUE) return;
     CloseHandle(SizeWatch.File);
     SizeWatch.File = INVALID_HANDLE_VALUE;
@@ -740,6 +783,7 @@ void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick, int press
         asked = 1;
     }
     if (!NoAnswerSince) CheckMessageBox(ports, tick);
+    TakeSilenceSize();
     CheckWindowGone(ports, tick);
     if (CurrentRecorderState == Reporting) Report(tick);
     // A stop owed between recordings is pressed as soon as it can be; a start
@@ -905,7 +949,10 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         char shortName[OutputNameSize];
         ShortFileName(PendingFileName, shortName, sizeof shortName);
         if (NameExists(shortName)) {
-            ConfirmStart(ports, tick, tick->Now);
+            if (StartGotData(ports, shortName))
+                ConfirmStart(ports, tick, tick->Now);
+            else if (!AbortRequested && !StopRequested)
+                UndoStartWithoutData(ports, tick);
             return;
         }
     }

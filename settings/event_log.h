@@ -28,6 +28,9 @@ inline constexpr char RecordingStoppedText[] = "録画が停止されました";
 inline constexpr char DeviceLostText[] = "DV機器が切断されました";
 // The watched file stopped growing while the device was there (a full disk).
 inline constexpr char FileStalledText[] = "録画ファイルが大きくなりません";
+// The size watch's file did not grow while CaptureApp did not answer: the
+// file, then the silence's seconds and tenths.
+inline constexpr char SilenceUnrecordedFormat[] = "%s V-Osprin.exeが応答しなかった%ld.%ld秒間は録画されていません";
 // A first start well after its due: the file, then the seconds and tenths late.
 inline constexpr char LateStartFormat[] = "%s 録画開始が予定より%ld.%ld秒遅れました";
 inline constexpr char CaptureAppNotAnsweringText[] = "V-Osprin.exeが応答しません";

@@ -32,7 +32,9 @@ protected:
 };
 
 // Hangs in the middle of a capture, with the size watch on: the capture goes
-// on as one file and ends Finished. A hang shorter than the 3 s bound on a
+// on as one file. It ends Finished unless the watched file stopped growing
+// through a silence of more than 5 s (the simulator writes nothing while it
+// hangs), which the log and the outcome then tell. A hang shorter than the 3 s bound on a
 // send is only a slow answer; longer ones are logged once each way, the
 // second line with how long CaptureApp was away.
 struct HangCase {
@@ -41,6 +43,9 @@ struct HangCase {
     bool Logged;
     long AwayTenthsMin, AwayTenthsMax;
     bool AfterTheProbe = false;  // begins just after a tick's probe was answered
+    // The simulator writes nothing while it hangs: a silence of more than
+    // 5 s in which the watched file did not grow is a part of the slot lost.
+    bool Unrecorded = false;
 };
 
 class RecorderHangMidCapture : public RecorderHang, public ::testing::WithParamInterface<HangCase> {};
@@ -58,7 +63,8 @@ TEST_P(RecorderHangMidCapture, CaptureGoesOnAsOneFile) {
     EXPECT_EQ(Capturing, CurrentRecorderState.load());
     ASSERT_TRUE(RunThroughReport(400)) << world.Ui.Describe();
 
-    EXPECT_EQ((DWORD)(Once | Finished), world.ReadReservation(0).KindAndResult);
+    EXPECT_EQ((DWORD)(Once | (c.Unrecorded ? Interrupted : Finished)), world.ReadReservation(0).KindAndResult);
+    EXPECT_EQ(c.Unrecorded ? 1u : 0u, Matching(" V-Osprin.exeが応答しなかった").size());
     EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);
     EXPECT_EQ(1, world.CaptureApp.Clicks[SimStopButton]);
     EXPECT_EQ(1, world.Model.RecordingsStarted);
@@ -92,11 +98,11 @@ TEST_P(RecorderHangMidCapture, CaptureGoesOnAsOneFile) {
 INSTANTIATE_TEST_SUITE_P(Cases, RecorderHangMidCapture,
                          ::testing::Values(HangCase{"TwoSeconds", 2000, false, 0, 0},
                                            HangCase{"FiveSeconds", 5000, true, 45, 50},
-                                           HangCase{"TenSeconds", 10000, true, 95, 100},
+                                           HangCase{"TenSeconds", 10000, true, 95, 100, false, true},
                                            // It outlasts the end at 11:51, whose tick starts at the end
                                            // itself, off the 500 ms steps the hang began on: the answer
                                            // is seen up to a tick after the hang is over.
-                                           HangCase{"AMinute", 60000, true, 595, 605},
+                                           HangCase{"AMinute", 60000, true, 595, 605, false, true},
                                            // The status read waits out its bound, and the probe after it
                                            // is answered as the hang ends: still a silence, not a slow answer.
                                            HangCase{"FiveSecondsAfterTheProbe", 5000, true, 45, 55, true},
