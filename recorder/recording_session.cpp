@@ -869,9 +869,13 @@ static int FileHasData(const char* path) { return NameExists(path) && !FileIsEmp
 // A start is only a start once its file has data (what the log names as
 // started must have some): polled for as long as the size watch lets a file
 // go without growing.
-static int StartGotData(const RecorderPorts* ports, const char* shortName) {
+static int StartGotData(const RecorderPorts* ports, const char* shortName, uint64_t* since = nullptr) {
     for (int poll = 0;; ++poll) {
-        if (FileHasData(shortName) || FileHasData(PendingFileName)) return 1;
+        if (FileHasData(shortName) || FileHasData(PendingFileName)) {
+            // Data that came only now says when the recording began.
+            if (poll && since) *since = FreshTicks(&ports->Clock, *since);
+            return 1;
+        }
         if (poll >= DataPolls || AbortRequested || StopRequested) return 0;
         ports->Clock.Sleep(ports->Clock.Context, PollMilliseconds);
     }
@@ -1044,7 +1048,8 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         SilentAfterAll(ports, tick);
         return;
     }
-    // When CaptureApp began: the checks that follow take time of their own.
+    // When CaptureApp began (or, below, when its file first got data): the
+    // checks that follow take time of their own.
     const uint64_t takenAt = FreshTicks(clock, now);
     // The button alone does not make a start: CaptureApp may take the press
     // with no device behind it, and what the log names as started must be on
@@ -1059,11 +1064,12 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         }
         clock->Sleep(clock->Context, PollMilliseconds);
     }
-    if (!StartGotData(ports, shortName)) {
+    uint64_t began = takenAt;
+    if (!StartGotData(ports, shortName, &began)) {
         if (!AbortRequested && !StopRequested) UndoStartWithoutData(ports, tick);
         return;
     }
-    ConfirmStart(ports, tick, takenAt);
+    ConfirmStart(ports, tick, began);
 }
 
 void CaptureStep(const RecorderPorts* ports, const TickTime* tick) {

@@ -366,7 +366,7 @@ TEST_P(RecorderConfirmation, WaitsTenSecondsForTheButton) {
     EXPECT_EQ(confirmed ? Capturing : Starting, CurrentRecorderState.load());
     EXPECT_EQ(confirmed ? 0 : 1, CaptureIdle);
     // A start 9.5 s after the press is one that lost the slot's first seconds.
-    EXPECT_EQ(confirmed ? Path("news_000.avi") + " 録画開始が予定より9.7秒遅れました" : "V-Osprin.exe起動",
+    EXPECT_EQ(confirmed ? Path("news_000.avi") + " 録画開始が予定より9.8秒遅れました" : "V-Osprin.exe起動",
               Last(world.LogTexts()));
     if (confirmed) return;
     // The next attempt first shows the time left with the device missing.

@@ -230,6 +230,7 @@ private:
     uint64_t lastBytes_ = 0, lastSampleAt_ = 0;
     std::string lastPath_;
     std::vector<std::vector<SoakSpan>> data_;
+    std::vector<SoakSpan> unseen_;  // hangs and stalls the recorder cannot see (no size watch)
     std::vector<std::vector<std::string>> dataFiles_;
 
     // Record presses posted and not yet handled, and the handled ones.
@@ -529,6 +530,10 @@ void Night::Sample() {
             add(lastPath_, lastSampleAt_, lastSampleAt_ + ms);
         lastBytes_ = m->BytesWritten;
     }
+    // Without the size watch nothing tells the recorder that a hung or
+    // stalled CaptureApp wrote nothing.
+    if (!TrackFileSize && m->RecordState == SimRecording && (ModelHung(m, now) || m->FileStalled) && now > lastSampleAt_)
+        unseen_.push_back({lastSampleAt_, now});
     lastSampleAt_ = now;
 
     // Presses the model has handled: its queue empties when it answers
@@ -750,6 +755,7 @@ std::vector<SoakBreak> Night::Run() {
         o.Result = w.ReadReservation((int32_t)i).KindAndResult & ResultMask;
         o.Data = data_[i];
         o.DataFiles = dataFiles_[i];
+        o.Unseen = unseen_;
         o.Ran = r.Due < exitAt_;
         occurrences.push_back(o);
     }

@@ -58,6 +58,10 @@ struct SoakOccurrence {
     uint64_t DataMs = 0;                 // with SpansKnown false: ms of data in its files in all
     int FilesWithData = 0;               //   and in how many files
     bool Ran = true;                     // false: the program had ended before its due
+    // Spans in which the simulator wrote nothing that the recorder has no
+    // way to see (a hang or a full disk with the size watch off): counted
+    // as covered, for no outcome could tell of them.
+    std::vector<SoakSpan> Unseen;
 };
 
 struct SoakClick {
@@ -178,7 +182,9 @@ inline std::vector<SoakBreak> CheckSoakRules(const std::vector<SoakOccurrence>& 
             for (const std::string& n : names) list += " " + SoakFileName(n);
             breaks.push_back({"R4", (int)i, o.End, "Finished with its slot's data in " + std::to_string(names.size()) + " files:" + list});
         }
-        std::vector<SoakSpan> merged = SoakMerged(o.Data);
+        std::vector<SoakSpan> seen = o.Data;
+        seen.insert(seen.end(), o.Unseen.begin(), o.Unseen.end());
+        std::vector<SoakSpan> merged = SoakMerged(seen);
         std::string holes;
         uint64_t covered = from;
         auto hole = [&](uint64_t a, uint64_t b) {
