@@ -38,8 +38,9 @@ struct SizeWatchState {
     // file gained over the silence tells whether it went on recording.
     int32_t SilenceTaken;
     uint64_t SilenceSize;
+    uint64_t SilenceFrom;  // tick time
 };
-SizeWatchState SizeWatch = {INVALID_HANDLE_VALUE, 0, 0, 0, 0, 0};
+SizeWatchState SizeWatch = {INVALID_HANDLE_VALUE, 0, 0, 0, 0, 0, 0};
 
 const DWORD PollMilliseconds = 100;
 // The record press counts as failed after about 10 s of polls.
@@ -114,6 +115,9 @@ const uint64_t LongestStartBackoff = 60 * TicksPerSecond;
 // A start counts once its file has data: polled for as long as the size
 // watch lets a file go without growing.
 const int DataPolls = 50;
+// A silence of CaptureApp's longer than this in which the watched file did
+// not grow has lost its span of the slot.
+const uint64_t SilenceLossBound = 3 * TicksPerSecond;
 // No record press is made when less than this is left of the slot.
 const uint64_t LastStartBefore = 2 * TicksPerSecond;
 // A first start confirmed later than this after its due has lost the
@@ -438,6 +442,7 @@ void TakeSilenceSize(void) {
     if (!ReadFileSize(SizeWatch.File, &size)) return;
     SizeWatch.SilenceTaken = 1;
     SizeWatch.SilenceSize = size;
+    SizeWatch.SilenceFrom = NoAnswerSince;
 }
 
 void CheckGrowthOverSilence(const RecorderPorts* ports, const SYSTEMTIME* answered, uint64_t tenths) {
@@ -448,10 +453,16 @@ void CheckGrowthOverSilence(const RecorderPorts* ports, const SYSTEMTIME* answer
     // The watch samples afresh from here: the silence is not a stall.
     SizeWatch.LastSample = ports->Clock.GetTickCount(ports->Clock.Context);
     SizeWatch.LastSize = size;
-    if (CurrentRecorderState != Capturing || !SizeWatch.BytesPerSecond || tenths * TicksPerSecond / 10 <= LateStartBound)
-        return;
+    if (CurrentRecorderState != Capturing || tenths * TicksPerSecond / 10 <= SilenceLossBound) return;
+    // The rate between the watch's samples, or, before it has two, what the
+    // file took from the start to the silence.
+    uint64_t rate = SizeWatch.BytesPerSecond;
+    const uint64_t silentFrom = SizeWatch.SilenceFrom;
+    if (!rate && silentFrom > CaptureStartTime + TicksPerSecond)
+        rate = SizeWatch.SilenceSize * TicksPerSecond / (silentFrom - CaptureStartTime);
+    if (!rate) return;
     const uint64_t gained = size > SizeWatch.SilenceSize ? size - SizeWatch.SilenceSize : 0;
-    if (gained * 2 >= SizeWatch.BytesPerSecond * tenths / 10) return;
+    if (gained * 2 >= rate * tenths / 10) return;
     WasInterrupted = 1;
     LogFormatted(answered, nullptr, SilenceUnrecordedFormat, RecordingFileName, (long)(int32_t)(tenths / 10),
                  (long)(int32_t)(tenths % 10));
@@ -683,6 +694,8 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick, uint64_t tak
     InFileStall = 0;
     NextStartAt = 0;
     StartBackoff = 0;
+    // Watched from the start, so that a silence right after it is measured too.
+    if (TrackFileSize && SizeWatch.File == INVALID_HANDLE_VALUE) OpenSizeWatch(ports);
     InterruptionStart = 0;
     WriteBackRecording(ui);
     CurrentRecorderState = Capturing;
@@ -798,6 +811,7 @@ void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick, int press
         asked = 1;
     }
     StopLatePress(ports, tick);
+    TakeSilenceSize();  // a silence the checks just met
     // What the probe and the checks cost, as the most of the last few: the
     // span before an instant in which they are left out.
     if (asked && !NoAnswerSince) {

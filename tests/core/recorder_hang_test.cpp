@@ -97,7 +97,7 @@ TEST_P(RecorderHangMidCapture, CaptureGoesOnAsOneFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecorderHangMidCapture,
                          ::testing::Values(HangCase{"TwoSeconds", 2000, false, 0, 0},
-                                           HangCase{"FiveSeconds", 5000, true, 45, 50},
+                                           HangCase{"FiveSeconds", 5000, true, 45, 50, false, true},
                                            HangCase{"TenSeconds", 10000, true, 95, 100, false, true},
                                            // It outlasts the end at 11:51, whose tick starts at the end
                                            // itself, off the 500 ms steps the hang began on: the answer
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderHangMidCapture,
                                            HangCase{"AMinute", 60000, true, 595, 605, false, true},
                                            // The status read waits out its bound, and the probe after it
                                            // is answered as the hang ends: still a silence, not a slow answer.
-                                           HangCase{"FiveSecondsAfterTheProbe", 5000, true, 45, 55, true},
+                                           HangCase{"FiveSecondsAfterTheProbe", 5000, true, 45, 55, true, true},
                                            HangCase{"TwoSecondsAfterTheProbe", 2000, false, 0, 0, true}),
                          [](const ::testing::TestParamInfo<HangCase>& info) { return std::string(info.param.Name); });
 
