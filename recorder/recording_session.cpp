@@ -257,7 +257,10 @@ void CheckAnswering(const RecorderPorts* ports, const TickTime* tick) {
                  (long)(int32_t)(tenths / 10), (long)(int32_t)(tenths % 10));
     NoAnswerSince = 0;
     CheckGrowthOverSilence(ports, &answered, tenths);
-    if (StopOwed) PayOwedStop(ports, tick);
+    // Its lines come after the answer, and carry its time.
+    TickTime after = *tick;
+    after.Local = answered;
+    if (StopOwed) PayOwedStop(ports, &after);
 }
 
 void ShowHms(const UiPort* ui, const char* format, int32_t s) {
