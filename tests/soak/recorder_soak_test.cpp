@@ -130,6 +130,8 @@ const char* const FaultNames[FaultKindCount] = {
 
 bool AtDue(FaultKind kind) { return kind <= NoStartAtAll; }
 bool AtEnd(FaultKind kind) { return kind >= DeviceLostToEnd; }
+struct Occurrence;
+bool Watched(const Occurrence& o);
 // Faults at the due that hold the first start more than five seconds past
 // it: the slot's beginning is lost, which the log and the outcome say.
 bool StartsLate(FaultKind kind) {
@@ -167,6 +169,9 @@ struct Occurrence {
     uint64_t NextStart = 0;   // the record's Start afterwards, ms of the simulation
     bool Checked = false;
 };
+
+// The size watch is on every other day (see the run): on days 2, 4, ...
+bool Watched(const Occurrence& o) { return o.Day >= 1 && (o.Day - 1) % 2 == 1; }
 
 struct Planned {
     std::string Template;     // full path
@@ -420,6 +425,11 @@ void RecorderSoak::Expect(Occurrence* o, Planned* r, bool* captureAppRunning) {
         case HangMid: case HangLongMid:
             lines.push_back("V-Osprin.exeが応答しません");
             lines.push_back("V-Osprin.exeの応答が戻りました #秒間応答なし");
+            // The model writes nothing while it hangs, which the size watch sees.
+            if (Watched(*o)) {
+                lines.push_back(name(file) + " V-Osprin.exeが応答しなかった#秒間は録画されていません");
+                interrupted = true;
+            }
             break;
         case AbortMid: aborted = true; break;
         default: break;
@@ -440,10 +450,15 @@ void RecorderSoak::Expect(Occurrence* o, Planned* r, bool* captureAppRunning) {
     if (last && last->Kind == HangAcrossEnd) {
         lines.push_back("V-Osprin.exeが応答しません");
         lines.push_back("V-Osprin.exeの応答が戻りました #秒間応答なし");
+        if (Watched(*o)) {
+            lines.push_back(name(file) + " V-Osprin.exeが応答しなかった#秒間は録画されていません");
+            interrupted = true;
+        }
     }
     if (last && last->Kind == HangPastEnd) {
         lines.push_back("V-Osprin.exeが応答しません");
-        lines.push_back("V-Osprin.exeが応答しないため停止ボタンを押せません");
+        // The stop waits in its queue, and is taken as it answers.
+        lines.push_back("V-Osprin.exeが応答しません。停止ボタンを押しました (応答が戻ると録画が止まります)");
         lines.push_back("V-Osprin.exeの応答が戻りました #秒間応答なし");
         interrupted = true;
     }
