@@ -2,6 +2,8 @@
 // installation is found (its App Paths entry), and its list shows how it went.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/program/editor_support.h"
 #include "tests/program/recording_fixture.h"
 
@@ -128,6 +130,35 @@ TEST_F(ProgramRecording, ExitDuringARecordingSavesTheListAfterTheWindUp) {
     auto log = run.LogTexts();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(0u, log.back().find(Recording("rec_000.avi"))) << log.back();
+}
+
+// "終了" while CaptureApp does not answer: the program does not wait for it,
+// and the stop click it leaves in CaptureApp's queue ends the recording as
+// soon as CaptureApp answers again, with the file fully named.
+TEST_F(ProgramRecording, ExitWhileCaptureAppHangsEndsTheRecordingOnceItAnswers) {
+    run.WriteList(Recording("rec.avi") + "|" + ListTimeFromNow(-5) + "|0|5|1|7\r\n");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitInTray());
+    HWND sim = Simulator();
+    ASSERT_NE(nullptr, sim);
+    ASSERT_TRUE(WaitFor([&] { return Row(4) == "一回/録画中"; }, 30000)) << Row(4);
+    ASSERT_GE(SimCommand(sim, SimCmdHang, "25000"), 0);
+    const std::string silent = "V-Osprin.exeが応答しません";
+    ASSERT_TRUE(WaitFor([&] {
+        auto log = run.LogTexts();
+        return std::find(log.begin(), log.end(), silent) != log.end();
+    }, 15000)) << "the silence was not noticed";
+    ASSERT_EQ(0, run.Exit(20000));
+    EXPECT_NE(std::string::npos, run.List().find("|0|5|4097|7\r\n")) << run.List();
+    auto log = run.LogTexts();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ("V-Osprin.exeが応答しないまま終了します。停止ボタンを押しました (応答が戻ると録画が止まります)", log.back());
+
+    // The hang ends: the stop it was left is taken, and the file named.
+    EXPECT_TRUE(WaitFor([&] { return SimCommand(sim, SimCmdQuery, std::to_string(SimQueryRecordState), 1000) == 0; }, 40000))
+        << "still recording once it answered";
+    EXPECT_TRUE(WaitFor([&] { return TempDir::Exists(Recording("rec_000.avi")); }, 10000));
+    EXPECT_FALSE(TempDir::Exists(Recording("rec_000")));
 }
 
 // The abort button, enabled while the reservation is due: the recording is
