@@ -93,7 +93,7 @@ enum FaultKind {
     DeviceLostAtDue,     // no device at the due, back 15 s later
     RefusedClick,        // the first record click finds no button
     FewNamesRefused,     // the file-name box refuses a few names: absorbed by the retries
-    ManyNamesRefused,    // it refuses more names than one entry retries
+    ManyNamesRefused,    // it refuses more names than two entries retry
     SlowStart,           // the record press takes 4 s to take effect
     StartAfterConfirm,   // it takes 12 s: longer than the confirmation waits
     NoStartForAWhile,    // record presses do nothing until 20 s after the due
@@ -515,7 +515,9 @@ void RecorderSoak::Inject(const Fault& f, const Occurrence& o) {
         break;
     case RefusedClick: world.CaptureApp.RefusedClicks = 1u << SimRecordButton; break;
     case FewNamesRefused: model->Config.FileNameRefusals = 5; break;
-    case ManyNamesRefused: model->Config.FileNameRefusals = 1500; break;
+    // The entry ahead of the due and the one at it each give up after 1000,
+    // and the next one, a tick later, gets the name in.
+    case ManyNamesRefused: model->Config.FileNameRefusals = 2500; break;
     case SlowStart: case StartAfterConfirm: case NoStartForAWhile: case NoStartAtAll: case VanishInPress:
         model->Config.RecordDelayMs = f.Kind == SlowStart      ? 4000
                                       : f.Kind == VanishInPress ? 3000
@@ -679,10 +681,13 @@ TEST_F(RecorderSoak, ScheduleOfEveryKindWithFaultsOfEveryKind) {
             uint64_t at = f.At;
             switch (f.Kind) {
             case BoxAtDue: case HangAtDue: case RefusedClick: at = o.Due - Second; break;
-            case DeviceLostAtDue: case FewNamesRefused: case ManyNamesRefused: case SlowStart:
+            case DeviceLostAtDue: case SlowStart:
             case StartAfterConfirm: case NoStartForAWhile: case NoStartAtAll: case VanishInPress:
                 at = o.Due - 2 * Second;
                 break;
+            // The name is entered some seconds ahead of the due: the box
+            // refuses from before then.
+            case FewNamesRefused: case ManyNamesRefused: at = o.Due - 25 * Second; break;
             case DeviceLostToEnd: at = o.End - 20 * Second; break;
             case HangAcrossEnd: case HangPastEnd: at = o.End - 5 * Second; break;
             case BoxAfterEnd: case VanishAfterEnd: at = o.End + 20 * Second; break;

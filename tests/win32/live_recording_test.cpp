@@ -197,7 +197,8 @@ bool Contains(const std::vector<std::string>& lines, const std::string& line) {
 }
 
 // A reservation already inside its window records what is left of it, to
-// its end; the camera-link box is cleared after the launch.
+// its end, and its outcome says the beginning is lost; the camera-link box
+// is cleared after the launch.
 TEST(LiveFinishes, ReservationInsideItsWindowRunsToItsEnd) {
     REQUIRE_SIMULATOR();
     Host::Options options;
@@ -219,13 +220,17 @@ TEST(LiveFinishes, ReservationInsideItsWindowRunsToItsEnd) {
     ASSERT_TRUE(host.WaitLogEnd(" 録画終了", 5000)) << host.LogDump();
     ASSERT_EQ(0, host.Stop()) << host.LogDump();
 
-    EXPECT_EQ(Finished, host.Result(7));
+    // Begun some 48 s into its slot: what went by is lost, and said so.
+    EXPECT_EQ(Interrupted, host.Result(7));
     std::string file = host.File("rec_000.avi");
     EXPECT_TRUE(TempDir::Exists(file)) << "renamed to its full name at the stop";
     EXPECT_FALSE(TempDir::Exists(host.File("rec_000")));
     auto log = host.Log();
     EXPECT_TRUE(Contains(log, "V-Osprin.exe起動")) << host.LogDump();
     EXPECT_TRUE(Contains(log, file + " 録画開始")) << host.LogDump();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+        return l.rfind(file + " 録画開始が予定より", 0) == 0;
+    })) << host.LogDump();
     EXPECT_TRUE(Contains(log, file + " 録画終了")) << host.LogDump();
 
     // The system was required from before the launch until the outcome was
