@@ -169,12 +169,12 @@ TEST_F(ProgramCodePageRecording, JapaneseNameIsRecordedAndSavedUnchanged) {
     ASSERT_TRUE(run.WaitInTray());
     EXPECT_TRUE(WaitFor([&] { return Shown(4) == "一回/録画中"; }, 30000)) << Shown(4);
     EXPECT_EQ(name, Shown(0));
-    EXPECT_TRUE(WaitFor([&] { return Shown(4) == "一回/終了"; }, 90000)) << Shown(4);
+    EXPECT_TRUE(WaitFor([&] { return Shown(4) == "一回/中断"; }, 90000)) << Shown(4);
     const std::string recorded = folder + "\\表示ニュース_000.avi";
     EXPECT_TRUE(WaitFor([&] { return FileExists932(recorded); }, 10000));
     ASSERT_EQ(0, run.Exit());
     EXPECT_EQ(name + "|", run.List().substr(0, name.size() + 1));
-    EXPECT_NE(std::string::npos, run.List().find("|0|1|8193|7\r\n")) << run.List();
+    EXPECT_NE(std::string::npos, run.List().find("|0|1|16385|7\r\n")) << run.List();
     auto log = run.LogTexts();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(recorded + " 録画終了", log.back());
@@ -189,11 +189,11 @@ TEST_F(ProgramCodePageRecording, AsciiNameIsRecordedWhateverCaptureAppsCodePage)
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.WaitInTray());
     EXPECT_TRUE(WaitFor([&] { return Shown(4) == "一回/録画中"; }, 30000)) << Shown(4);
-    EXPECT_TRUE(WaitFor([&] { return Shown(4) == "一回/終了"; }, 90000)) << Shown(4);
+    EXPECT_TRUE(WaitFor([&] { return Shown(4) == "一回/中断"; }, 90000)) << Shown(4);
     const std::string recorded = run.Dir.File("news_000.avi");
     EXPECT_TRUE(WaitFor([&] { return FileExists932(recorded); }, 10000));
     ASSERT_EQ(0, run.Exit());
-    EXPECT_NE(std::string::npos, run.List().find("|0|1|8193|7\r\n")) << run.List();
+    EXPECT_NE(std::string::npos, run.List().find("|0|1|16385|7\r\n")) << run.List();
     auto log = run.LogTexts();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(recorded + " 録画終了", log.back());

@@ -593,12 +593,12 @@ TEST_F(ProgramEditorRecording, ChangeOfTheRecordingMovesItsEndAndNothingElse) {
     EXPECT_EQ(name, Row(0));
     EXPECT_EQ("一回/録画中", Row(4));
 
-    EXPECT_TRUE(WaitFor([&] { return Row(4) == "一回/終了"; }, 120000)) << Row(4);
+    EXPECT_TRUE(WaitFor([&] { return Row(4) == "一回/中断"; }, 120000)) << Row(4);
     const uint64_t endedAt = LocalNowTicks();
     EXPECT_GE(endedAt + TicksPerSecond, startTicks + TicksPerMinute) << "ended before the new end";
     EXPECT_LE(endedAt, startTicks + TicksPerMinute + 30 * TicksPerSecond) << "ended long after the new end";
     ASSERT_EQ(0, run.Exit());
-    EXPECT_EQ(name + "|" + start + "|0|1|8193|7\r\n", run.List());
+    EXPECT_EQ(name + "|" + start + "|0|1|16385|7\r\n", run.List());
     auto log = run.LogTexts();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(run.Dir.File("rec_000.avi") + " 録画終了", log.back());

@@ -19,7 +19,9 @@ protected:
     }
 };
 
-// Started 50 s ago, one minute long: due inside its window at start-up.
+// Started 50 s ago, one minute long: due inside its window at start-up. What
+// it records is the time left; its first 50 s are lost, which the outcome
+// (interrupted) and the log say.
 TEST_F(ProgramRecording, DueAtStartIsRecordedAndTheRowShowsTheOutcome) {
     run.WriteList(Recording("rec.avi") + "|" + ListTimeFromNow(-50) + "|0|1|1|7\r\n");
     ASSERT_TRUE(run.Start());
@@ -32,14 +34,17 @@ TEST_F(ProgramRecording, DueAtStartIsRecordedAndTheRowShowsTheOutcome) {
     ASSERT_NE(nullptr, camLink);
     EXPECT_TRUE(WaitFor([&] { return SendMessageA(camLink, BM_GETCHECK, 0, 0) == BST_UNCHECKED; }, 10000));
 
-    EXPECT_TRUE(WaitFor([&] { return Row(4) == "一回/終了"; }, 60000)) << Row(4);
+    EXPECT_TRUE(WaitFor([&] { return Row(4) == "一回/中断"; }, 60000)) << Row(4);
     EXPECT_TRUE(WaitFor([&] { return TempDir::Exists(Recording("rec_000.avi")); }, 10000));
     ASSERT_EQ(0, run.Exit());
-    EXPECT_NE(std::string::npos, run.List().find("|0|1|8193|7\r\n")) << run.List();
+    EXPECT_NE(std::string::npos, run.List().find("|0|1|16385|7\r\n")) << run.List();
     auto log = run.LogTexts();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ("V-Osprin.exe起動", log.front());
     EXPECT_EQ(Recording("rec_000.avi") + " 録画終了", log.back());
+    EXPECT_EQ(1, std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+                  return line.rfind(Recording("rec_000.avi") + " 録画開始が予定より", 0) == 0;
+              }));
 }
 
 // A reservation entered in the editor and added is recorded at its time: the
@@ -77,13 +82,19 @@ TEST_F(ProgramRecording, ReservationAddedInTheEditorIsRecordedAtItsTime) {
 
     ASSERT_NE(nullptr, Simulator()) << "the added reservation did not start CaptureApp";
     EXPECT_TRUE(WaitFor([&] { return Row(4) == "一回/録画中"; }, 30000)) << Row(4);
-    EXPECT_TRUE(WaitFor([&] { return Row(4) == "一回/終了"; }, 90000)) << Row(4);
+    // Due at the start of this minute: begun more than 5 s after it, it has
+    // lost its beginning, and says so in the log as in the row.
+    EXPECT_TRUE(WaitFor([&] { return Row(4) == "一回/終了" || Row(4) == "一回/中断"; }, 90000)) << Row(4);
+    const bool late = Row(4) == "一回/中断";
     EXPECT_TRUE(WaitFor([&] { return TempDir::Exists(Recording("added_000.avi")); }, 10000));
     ASSERT_EQ(0, run.Exit());
-    EXPECT_NE(std::string::npos, run.List().find("|0|1|8193|")) << run.List();
+    EXPECT_NE(std::string::npos, run.List().find(late ? "|0|1|16385|" : "|0|1|8193|")) << run.List();
     auto log = run.LogTexts();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(Recording("added_000.avi") + " 録画終了", log.back());
+    EXPECT_EQ(late ? 1 : 0, std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+                  return line.rfind(Recording("added_000.avi") + " 録画開始が予定より", 0) == 0;
+              }));
 }
 
 // The program ended and started again: every reservation comes back with its
@@ -100,11 +111,11 @@ TEST_F(ProgramRecording, RestartKeepsEveryReservationAndOutcome) {
     ASSERT_TRUE(run.WaitInTray());
     ASSERT_NE(nullptr, Simulator());
     HWND list = GetDlgItem(run.Main(), 1401);
-    ASSERT_TRUE(WaitFor([&] { return ListCell(list, 5, 4) == "一回/終了"; }, 90000)) << ListCell(list, 5, 4);
+    ASSERT_TRUE(WaitFor([&] { return ListCell(list, 5, 4) == "一回/中断"; }, 90000)) << ListCell(list, 5, 4);
     auto before = ListCells(list, 5);
     ASSERT_EQ(0, run.Exit());
     const std::string saved = run.List();
-    EXPECT_NE(std::string::npos, saved.find("|0|1|8193|6\r\n")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("|0|1|16385|6\r\n")) << saved;
 
     ASSERT_TRUE(run.Start());
     ASSERT_TRUE(run.WaitInTray());
@@ -205,12 +216,12 @@ TEST_F(ProgramRecording, SortDuringARecordingKeepsTheOutcomeWithItsReservation) 
     ASSERT_TRUE(WaitFor([&] { return rowOf("C:\\tv\\z.avi") == 1; }, 5000));
     const int recorded = rowOf(Recording("rec.avi"));
     ASSERT_EQ(0, recorded);
-    EXPECT_TRUE(WaitFor([&] { return ListCell(list, recorded, 4) == "一回/終了"; }, 60000))
+    EXPECT_TRUE(WaitFor([&] { return ListCell(list, recorded, 4) == "一回/中断"; }, 60000))
         << ListCell(list, recorded, 4);
     EXPECT_EQ("一回", ListCell(list, rowOf("C:\\tv\\z.avi"), 4));
     EXPECT_EQ("毎日/終了", ListCell(list, rowOf("C:\\tv\\m.avi"), 4));
     ASSERT_EQ(0, run.Exit());
-    EXPECT_NE(std::string::npos, run.List().find("|0|1|8193|3\r\n")) << run.List();
+    EXPECT_NE(std::string::npos, run.List().find("|0|1|16385|3\r\n")) << run.List();
 }
 
 // A hand-written list that gives two reservations the same Id: the later
@@ -225,13 +236,13 @@ TEST_F(ProgramRecording, RepeatedIdInTheListKeepsEachOutcomeInItsOwnRow) {
     ASSERT_NE(nullptr, Simulator());
     HWND list = GetDlgItem(run.Main(), 1401);
     EXPECT_TRUE(WaitFor([&] { return ListCell(list, 1, 4) == "一回/録画中"; }, 30000)) << ListCell(list, 1, 4);
-    EXPECT_TRUE(WaitFor([&] { return ListCell(list, 1, 4) == "一回/終了"; }, 60000)) << ListCell(list, 1, 4);
+    EXPECT_TRUE(WaitFor([&] { return ListCell(list, 1, 4) == "一回/中断"; }, 60000)) << ListCell(list, 1, 4);
     EXPECT_EQ("一回", ListCell(list, 0, 4));
     EXPECT_TRUE(WaitFor([&] { return TempDir::Exists(Recording("rec_000.avi")); }, 10000));
     ASSERT_EQ(0, run.Exit());
     const std::string saved = run.List();
     EXPECT_EQ(0u, saved.find(ahead)) << saved;
-    EXPECT_NE(std::string::npos, saved.find("|0|1|8193|8\r\n")) << saved;
+    EXPECT_NE(std::string::npos, saved.find("|0|1|16385|8\r\n")) << saved;
     const auto log = run.LogTexts();
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(run.ListPath() + " 同じIDの予約1件に新しいIDを付けました", log.front());

@@ -417,25 +417,27 @@ size_t CountContaining(const std::vector<std::string>& lines, const std::string&
 // (each launcher takes only its own simulator), each hang started by the
 // simulator's command at its moment after the record click. No false device
 // loss, rename or restart; the stop is pressed once CaptureApp answers, or is
-// owed and pressed later; every file the log names exists and none is left
-// without its extension.
+// left in its queue and taken then; every file the log names exists and none
+// is left without its extension. The simulator writes nothing while it hangs,
+// which the size watch tells of a silence over 3 s.
 struct LiveHang {
     const char* Name;
-    DWORD AfterClickMs;  // after the recording's start; it ends about 19 s after it
+    DWORD AfterClickMs;  // after the recording's start; it ends about 60 s after it
     int HangMs;
     DWORD Result;
     bool NotAnsweringLogged;
-    bool WoundUpWithoutIt;  // "…応答しないため停止ボタンを押せません"
+    bool WoundUpWithoutIt;  // "…応答しません。停止ボタンを押しました…"
+    bool Unrecorded;        // "…応答しなかったN秒間は録画されていません"
 };
 
 TEST(LiveHangs, CaptureAppThatDoesNotAnswerIsWaitedFor) {
     REQUIRE_SIMULATOR();
     const LiveHang cases[] = {
-        {"TwoSeconds", 3000, 2000, Finished, false, false},
-        {"FiveSeconds", 3000, 5000, Finished, true, false},
-        {"TenSeconds", 3000, 10000, Finished, true, false},
-        {"OverTheEnd", 15000, 12000, Finished, true, false},
-        {"OutlastsTheWait", 15000, 45000, Interrupted, true, true},
+        {"TwoSeconds", 3000, 2000, Finished, false, false, false},
+        {"FiveSeconds", 3000, 5000, Interrupted, true, false, true},
+        {"TenSeconds", 3000, 10000, Interrupted, true, false, true},
+        {"OverTheEnd", 56000, 12000, Interrupted, true, false, true},
+        {"OutlastsTheWait", 56000, 45000, Interrupted, true, true, false},
     };
     const size_t n = sizeof cases / sizeof cases[0];
     std::vector<std::unique_ptr<Host>> hosts;
@@ -443,14 +445,15 @@ TEST(LiveHangs, CaptureAppThatDoesNotAnswerIsWaitedFor) {
     options.TrackSize = true;
     for (size_t i = 0; i < n; ++i) {
         hosts.emplace_back(new Host(options));
-        ASSERT_TRUE(hosts[i]->Start({hosts[i]->Record(LocalNowPlus(-40), 1, 40 + (DWORD)i)}));
+        // Due some seconds after the start, so that the press is on time.
+        ASSERT_TRUE(hosts[i]->Start({hosts[i]->Record(LocalNowPlus(15), 1, 40 + (DWORD)i)}));
     }
     std::vector<HWND> sims(n);
     std::vector<DWORD> clicked(n);
     for (size_t i = 0; i < n; ++i) {
         sims[i] = hosts[i]->Simulator();
         ASSERT_NE(nullptr, sims[i]) << cases[i].Name;
-        ASSERT_TRUE(hosts[i]->WaitRecordingStarted()) << cases[i].Name << hosts[i]->LogDump();
+        ASSERT_TRUE(hosts[i]->WaitRecordingStarted(45000)) << cases[i].Name << hosts[i]->LogDump();
         clicked[i] = GetTickCount();
     }
     std::vector<bool> hung(n, false);
@@ -461,7 +464,7 @@ TEST(LiveHangs, CaptureAppThatDoesNotAnswerIsWaitedFor) {
             hung[i] = true;
         }
         return std::find(hung.begin(), hung.end(), false) == hung.end();
-    }, 30000));
+    }, 90000));
 
     for (size_t i = 0; i < n; ++i) {
         const LiveHang& c = cases[i];
@@ -481,8 +484,10 @@ TEST(LiveHangs, CaptureAppThatDoesNotAnswerIsWaitedFor) {
         EXPECT_EQ(c.NotAnsweringLogged ? 1u : 0u, CountContaining(log, "V-Osprin.exeが応答しません")) << host.LogDump();
         EXPECT_EQ(c.NotAnsweringLogged ? 1u : 0u, CountContaining(log, "V-Osprin.exeの応答が戻りました"))
             << host.LogDump();
-        EXPECT_EQ(c.WoundUpWithoutIt ? 1u : 0u, CountContaining(log, "応答しないため停止ボタンを押せません"))
+        EXPECT_EQ(c.WoundUpWithoutIt ? 1u : 0u, CountContaining(log, "応答しません。停止ボタンを押しました"))
             << host.LogDump();
+        EXPECT_EQ(c.Unrecorded ? 1u : 0u, CountContaining(log, "応答しなかった")) << host.LogDump();
+        EXPECT_EQ(0u, CountContaining(log, "録画開始が予定より")) << host.LogDump();
         EXPECT_EQ(1u, CountContaining(log, " 録画終了")) << host.LogDump();
         EXPECT_EQ(1u, host.Clicks(RecordId).size()) << host.LogDump();
         EXPECT_EQ(1u, host.Clicks(StopId).size()) << host.LogDump();
