@@ -664,6 +664,9 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick, uint64_t tak
     StopClickFailureLogged = 0;
     LatePressWatchUntil = 0;  // CaptureApp records what we asked of it now
     StopOwed = 0;             // and its stop, pressed before this start, took
+    // It records now: were a silence to keep the capture checks from
+    // clearing this, the stop at the end would be left unpressed.
+    CaptureIdle = 0;
     // The start is confirmed now, after the wait: its lines carry this time,
     // the one to which the gap is measured.
     SYSTEMTIME confirmed;
