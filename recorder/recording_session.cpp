@@ -394,6 +394,15 @@ void CheckWindowGone(const RecorderPorts* ports, const TickTime* tick) {
         // being moved.
         CloseSizeWatch();
         RepairAfterVanish(&tick->Local);
+    } else if (RecordingFileName[0]) {
+        // Gone after the stop, before it named the file, or with its stop
+        // still owed: the file it left under its short name gets its full one.
+        char shortName[OutputNameSize];
+        ShortFileName(RecordingFileName, shortName, sizeof shortName);
+        if (strcmp(shortName, RecordingFileName) != 0 && NameExists(shortName) && !NameExists(RecordingFileName)) {
+            CloseSizeWatch();
+            RepairAfterVanish(&tick->Local);
+        }
     }
 }
 
