@@ -481,7 +481,8 @@ TEST(LiveHangs, CaptureAppThatDoesNotAnswerIsWaitedFor) {
         EXPECT_EQ(0u, CountContaining(log, "ファイル名変更に失敗")) << host.LogDump();
         EXPECT_EQ(0u, CountContaining(log, "録画再開")) << host.LogDump();
         EXPECT_EQ(0u, CountContaining(log, "録画が停止されました")) << host.LogDump();
-        EXPECT_EQ(c.NotAnsweringLogged ? 1u : 0u, CountContaining(log, "V-Osprin.exeが応答しません")) << host.LogDump();
+        EXPECT_EQ(c.NotAnsweringLogged ? 1 : 0, std::count(log.begin(), log.end(), "V-Osprin.exeが応答しません"))
+            << host.LogDump();
         EXPECT_EQ(c.NotAnsweringLogged ? 1u : 0u, CountContaining(log, "V-Osprin.exeの応答が戻りました"))
             << host.LogDump();
         EXPECT_EQ(c.WoundUpWithoutIt ? 1u : 0u, CountContaining(log, "応答しません。停止ボタンを押しました"))
