@@ -266,17 +266,18 @@ TEST_F(ProgramEditorRecordingOverlap, ChangeAnsweredAfterTheRecordingEndedKeepsI
     HWND box = run.WaitBox(10000);
     ASSERT_TRUE(box != nullptr) << "no question";
     ASSERT_NE(std::string::npos, TarvolinRun::BoxText(box).find("Z:\\rec\\tomorrow.avi"));
-    // Ended, moved on, and RecorderThread counting down again.
+    // Ended (begun 10 s into its slot: interrupted), moved on, and
+    // RecorderThread counting down again.
     ASSERT_TRUE(WaitFor([&] {
-        return Row(4) == "毎日/終了" && WindowText(main).find(" 開始まで ") != std::string::npos;
+        return Row(4) == "毎日/中断" && WindowText(main).find(" 開始まで ") != std::string::npos;
     }, 120000)) << Row(4) << " / " << WindowText(main);
     const std::string movedOn = Row(1);
     ASSERT_TRUE(Answer(box, IDYES));
     EXPECT_TRUE(WaitFor([&] { return Row(3) == "  2分"; }, 5000)) << Row(3);
-    EXPECT_EQ("毎日/終了", Row(4));
+    EXPECT_EQ("毎日/中断", Row(4));
     EXPECT_EQ(movedOn, Row(1));
     ASSERT_EQ(0, run.Exit());
-    EXPECT_EQ(name + "|" + at(-10 + day) + "|0|2|8194|7\r\n" + tomorrow, run.List());
+    EXPECT_EQ(name + "|" + at(-10 + day) + "|0|2|16386|7\r\n" + tomorrow, run.List());
 }
 
 }  // namespace
