@@ -730,7 +730,12 @@ void KeepRecording(const TickTime* tick) {
 }  // namespace
 
 void PostOwedStop(const RecorderPorts* ports) {
-    if (!StopOwed || OwedStopPosted || !CaptureAppWindow || MessagesRefused) return;
+    // A record press of ours that CaptureApp may still take (it was silent,
+    // or slow) would start a recording nobody is left to stop: a stop goes
+    // in its queue after it.
+    const int pressMayBeTaken = PressUnconfirmed || LatePressWatchUntil;
+    if (!(StopOwed && !OwedStopPosted) && !pressMayBeTaken) return;
+    if (!CaptureAppWindow || MessagesRefused) return;
     if (!ports->CaptureApp.IsWindow(ports->CaptureApp.Context, CaptureAppWindow)) return;
     ClickCaptureAppControl(ports, &StopButton, nullptr);
 }

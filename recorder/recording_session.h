@@ -41,7 +41,8 @@ void CaptureStep(const RecorderPorts* ports, const TickTime* tick);
 void StopStep(const RecorderPorts* ports, const TickTime* tick);
 
 // The program ends with a stop still owed (CaptureApp did not answer, or
-// had no stop button): its click is posted, to be taken when it can be.
+// had no stop button), or with a record press CaptureApp may yet take: a
+// stop click is posted, to be taken when it can be.
 void PostOwedStop(const RecorderPorts* ports);
 
 void CloseSizeWatch(void);
