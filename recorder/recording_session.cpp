@@ -236,6 +236,17 @@ void PayOwedStop(const RecorderPorts* ports, const TickTime* tick) {
 }
 
 void CheckGrowthOverSilence(const RecorderPorts* ports, const SYSTEMTIME* answered, uint64_t tenths);
+void TellSilenceUnrecorded(const RecorderPorts* ports, const SYSTEMTIME* at, uint64_t tenths);
+// A silence whose file's rate was not known yet as it ended: judged once the
+// file has grown for a while after it.
+struct SilenceVerdictState {
+    int32_t Pending;
+    uint64_t Tenths;  // the silence's length
+    uint64_t Gained;  // what the file gained over it
+    uint64_t Size;    // and its size as it ended
+    DWORD SampledAt;  // then, by the tick count
+};
+SilenceVerdictState SilenceVerdict;
 
 // Whether CaptureApp answers, on every tick it is there; logs when it stops
 // and when it answers again, with how long it was away.
@@ -472,14 +483,38 @@ void CheckGrowthOverSilence(const RecorderPorts* ports, const SYSTEMTIME* answer
     const uint64_t silentFrom = SizeWatch.SilenceFrom;
     if (!rate && silentFrom > CaptureStartTime + TicksPerSecond)
         rate = SizeWatch.SilenceSize * TicksPerSecond / (silentFrom - CaptureStartTime);
-    if (!rate) return;
     const uint64_t gained = size > SizeWatch.SilenceSize ? size - SizeWatch.SilenceSize : 0;
+    if (!rate) {
+        // Silent from the start: the rate is taken over the seconds after.
+        SilenceVerdict = {1, tenths, gained, size, SizeWatch.LastSample};
+        return;
+    }
     if (gained * 2 >= rate * tenths / 10) return;
+    TellSilenceUnrecorded(ports, answered, tenths);
+}
+
+void TellSilenceUnrecorded(const RecorderPorts* ports, const SYSTEMTIME* at, uint64_t tenths) {
     WasInterrupted = 1;
-    LogFormatted(answered, nullptr, SilenceUnrecordedFormat, RecordingFileName, (long)(int32_t)(tenths / 10),
+    LogFormatted(at, nullptr, SilenceUnrecordedFormat, RecordingFileName, (long)(int32_t)(tenths / 10),
                  (long)(int32_t)(tenths % 10));
     NotifyUserOf(&ports->Ui, NoticeInterrupted, SilenceUnrecordedFormat, PathFileName(RecordingFileName),
                  (long)(int32_t)(tenths / 10), (long)(int32_t)(tenths % 10));
+}
+
+void JudgeSilenceLater(const RecorderPorts* ports, const TickTime* tick) {
+    if (!SilenceVerdict.Pending) return;
+    uint64_t size;
+    if (CurrentRecorderState != Capturing || SizeWatch.File == INVALID_HANDLE_VALUE ||
+        !ReadFileSize(SizeWatch.File, &size)) {
+        SilenceVerdict.Pending = 0;
+        return;
+    }
+    const DWORD ms = ports->Clock.GetTickCount(ports->Clock.Context) - SilenceVerdict.SampledAt;
+    if (ms < 2000) return;
+    SilenceVerdict.Pending = 0;
+    const uint64_t rate = size > SilenceVerdict.Size ? (size - SilenceVerdict.Size) * 1000 / ms : 0;
+    if (SilenceVerdict.Gained * 2 < rate * SilenceVerdict.Tenths / 10)
+        TellSilenceUnrecorded(ports, &tick->Local, SilenceVerdict.Tenths);
 }
 
 // The status boxes say there is no device: no record press is made, for
@@ -742,6 +777,7 @@ void PostOwedStop(const RecorderPorts* ports) {
 
 void CloseSizeWatch(void) {
     SizeWatch.SilenceTaken = 0;
+    SilenceVerdict.Pending = 0;
     SizeWatch.BytesPerSecond = 0;
     if (SizeWatch.File == INVALID_HANDLE_VALUE) return;
     CloseHandle(SizeWatch.File);
@@ -828,6 +864,7 @@ void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick, int press
     // what they could find no longer leads to a restart.
     if (CaptureAppWindow && !NoAnswerSince && CurrentRecorderState == Capturing && !pressDue) {
         CaptureChecks(ports, tick);
+        JudgeSilenceLater(ports, tick);
         asked = 1;
     }
     StopLatePress(ports, tick);

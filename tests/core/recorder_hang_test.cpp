@@ -321,3 +321,24 @@ TEST_F(RecorderHang, HangAsTheNameIsEnteredPressesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Silent from its very first second, before the size watch knew the file's
+// rate: the rate is taken over the seconds after the silence, and the span
+// the file did not grow through is told as lost all the same.
+TEST_F(RecorderHang, SilenceRightAfterTheStartIsJudgedOnceTheRateIsKnown) {
+    TrackFileSize = 1;
+    BeginCapture(3);
+    HangModel(&world.Model, world.Clock.ElapsedMs(), 10000);
+    ASSERT_TRUE(RunThroughReport(400)) << world.Ui.Describe();
+    EXPECT_EQ((DWORD)(Once | Interrupted), world.ReadReservation(0).KindAndResult);
+    int told = 0;
+    for (const std::string& text : world.LogTexts())
+        told += text.find(Path("news_000.avi") + " V-Osprin.exeが応答しなかった") == 0;
+    EXPECT_EQ(1, told);
+    EXPECT_EQ(1, world.Model.RecordingsStarted);
+    ExpectLogTellsTheTruth();
+}
+
+}  // namespace
