@@ -19,6 +19,9 @@
 # BASELINE_RUNS=3 BASELINE_SECONDS=60 PART_RUNS=3 PART_CALLS=1000 LIST_RUNS=3 EDIT_RUNS=3 EDIT_COUNT=10
 # CLICK_RUNS=1 CLICK_RECORDINGS=20 CLICK_PROGRAMS=4 CLICK_STAGGER=35 CLICK_LEAD_IN=40
 # CLICK_BACK_TO_BACK=2 (recordings in each back-to-back row; 1: none back to back).
+# CLICK_SIM_ANSWER_MS="" (ordinary); "MIN MAX", e.g. "300 1500": a slow CaptureApp,
+# each simulator's AnswerDelayMinMs/AnswerDelayMaxMs, so that every message it
+# handles for another process takes MIN to MAX ms (4,000 at most).
 # Figures are medians with the worst and the best run; every run's raw line goes
 # to BUILD_DIR/bench-program/raw.log (each invocation starts it afresh). Wine
 # runs in a prefix of its own (BUILD_DIR/bench-wineprefix) with one persistent
@@ -39,12 +42,22 @@ want() { case " $sections " in *" $1 "*) return 0;; esac; return 1; }
 : "${BASELINE_RUNS:=3}" "${BASELINE_SECONDS:=60}" "${PART_RUNS:=3}" "${PART_CALLS:=1000}" "${LIST_RUNS:=3}"
 : "${EDIT_RUNS:=3}" "${EDIT_COUNT:=10}"
 : "${CLICK_RUNS:=1}" "${CLICK_RECORDINGS:=20}" "${CLICK_PROGRAMS:=4}" "${CLICK_STAGGER:=35}" "${CLICK_LEAD_IN:=40}"
-: "${CLICK_BACK_TO_BACK:=2}"
+: "${CLICK_BACK_TO_BACK:=2}" "${CLICK_SIM_ANSWER_MS:=}"
 
 exe=$build/Tarvolin.exe
 probe=$build/bench/program/tarvolin-probe.exe
 trivial=$build/bench/program/trivial.exe
 simulator=$build/capturesim/v3/V-Osprin.exe
+answer=()
+if [ -n "$CLICK_SIM_ANSWER_MS" ]; then
+    if [[ $CLICK_SIM_ANSWER_MS =~ ^\ *([0-9]{1,6})\ +([0-9]{1,6})\ *$ ]] &&
+        [ $((10#${BASH_REMATCH[1]})) -le $((10#${BASH_REMATCH[2]})) ]; then
+        answer=($((10#${BASH_REMATCH[1]})) $((10#${BASH_REMATCH[2]})))
+    else
+        echo "program_bench: CLICK_SIM_ANSWER_MS is \"MIN MAX\" in ms with MIN <= MAX, not '$CLICK_SIM_ANSWER_MS'" >&2
+        exit 2
+    fi
+fi
 for f in "$exe" "$probe" "$trivial" "$simulator"; do
     [ -f "$f" ] || { echo "program_bench: $f is missing; build the win32 preset first" >&2; exit 2; }
 done
@@ -354,7 +367,7 @@ if want clicks; then
     for run in $(seq 1 "$CLICK_RUNS"); do
         bound=$((CLICK_LEAD_IN + rows * CLICK_STAGGER + CLICK_BACK_TO_BACK * 60 + 300))
         PROBE_TIMEOUT=$bound run_probe clicks "$(winpath "$exe")" "$(winpath "$simulator")" "$(winpath "$work/clicks-$run")" \
-            "$CLICK_RECORDINGS" "$CLICK_PROGRAMS" "$CLICK_STAGGER" "$CLICK_LEAD_IN" "$CLICK_BACK_TO_BACK" \
+            "$CLICK_RECORDINGS" "$CLICK_PROGRAMS" "$CLICK_STAGGER" "$CLICK_LEAD_IN" "$CLICK_BACK_TO_BACK" "${answer[@]}" \
             >"$work/clicks-$run.out" ||
             echo "  clicks run $run: not every recording went as it should (see $log)"
         tr -d '\r' <"$work/clicks-$run.out" | grep '^recording=' | sed "s/^/run=$run /" >>"$work/clicks"
@@ -367,6 +380,7 @@ if want clicks; then
     echo "Real recordings: $CLICK_RECORDINGS one-minute recordings a run by $CLICK_PROGRAMS programs side by side, in rows of"
     echo "$CLICK_BACK_TO_BACK back to back (each due at the end of the one before), rows due ${CLICK_STAGGER} s apart, each program"
     echo "with its own simulator ($CLICK_RUNS runs); click times as the simulator got them"
+    [ ${#answer[@]} -eq 0 ] || echo "(a slow simulator: each message from another process answered in ${answer[0]} to ${answer[1]} ms)"
     case $apart in
         "" | -1) ;;
         *) echo "(clicks of different programs due at least $apart s apart)";;

@@ -27,13 +27,16 @@
 //                                         editor's buttons and the header are pressed; then
 //                                         ends it from the menu
 //   tarvolin-probe clicks EXE SIMULATOR FOLDER RECORDINGS PROGRAMS STAGGER LEAD_IN BACK_TO_BACK
+//                         [ANSWER_MIN_MS ANSWER_MAX_MS]
 //                                         RECORDINGS one-minute recordings in rows of
 //                                         BACK_TO_BACK, each due at the end of the one before it,
 //                                         the rows due STAGGER s apart from LEAD_IN s on, dealt
 //                                         to PROGRAMS copies of EXE in folders under FOLDER, each
 //                                         with its own SIMULATOR; per recording, due to record
 //                                         click and end to stop click as the simulator received
-//                                         them (recording_clicks.cpp)
+//                                         them (recording_clicks.cpp); with the answer delays,
+//                                         each simulator takes that long over every message
+//                                         another process sends it
 //   tarvolin-probe hold SECONDS           stays, idle, for SECONDS
 #include <windows.h>
 #include <commctrl.h>
@@ -593,14 +596,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!strcmp(what, "edits") && argc == 5) return Edits(argv[2], argv[3], strtol(argv[4], nullptr, 10));
-    if (!strcmp(what, "clicks") && argc == 10)
+    if (!strcmp(what, "clicks") && (argc == 10 || argc == 12))
         return RecordingClicks(argv[2], argv[3], argv[4], atoi(argv[5]), atoi(argv[6]), atoi(argv[7]), atoi(argv[8]),
-                               atoi(argv[9]));
+                               atoi(argv[9]), argc == 12 ? atoi(argv[10]) : 0, argc == 12 ? atoi(argv[11]) : 0);
     if (!strcmp(what, "listview") && argc == 5) return ListViewInsert(argv[2], strtol(argv[3], nullptr, 10), argv[4]);
     fprintf(stderr, "usage: tarvolin-probe list PATH COUNT [apart] | tray EXE LIST [exit] | spawn EXE [ARGS...] |"
                     " stats PID | exit PID | listview EXE COUNT MODE |"
                     " tick EXE PART COUNT [LINUX_PID...] | edits EXE LIST COUNT |"
-                    " clicks EXE SIMULATOR FOLDER RECORDINGS PROGRAMS STAGGER LEAD_IN BACK_TO_BACK |"
+                    " clicks EXE SIMULATOR FOLDER RECORDINGS PROGRAMS STAGGER LEAD_IN BACK_TO_BACK"
+                    " [ANSWER_MIN_MS ANSWER_MAX_MS] |"
                     " hold SECONDS\n");
     return 2;
 }

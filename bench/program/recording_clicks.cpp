@@ -76,8 +76,9 @@ bool WriteFileText(const std::string& path, const std::string& text) {
 }
 
 // The folder, the program, its settings (log and numbered names on), the
-// simulator's start-up file with the click log, and the list.
-bool Prepare(Program* program, const char* exe) {
+// simulator's start-up file with the click log (and, when answerMaxMs is not
+// 0, its slow answers), and the list.
+bool Prepare(Program* program, const char* exe, int answerMinMs, int answerMaxMs) {
     CreateDirectoryA(program->Dir.c_str(), nullptr);
     if (!CopyFileA(exe, program->File("Tarvolin.exe").c_str(), FALSE)) return false;
     std::string list;
@@ -90,11 +91,14 @@ bool Prepare(Program* program, const char* exe) {
         if (n == 0) return false;
         list.append(line, n);
     }
+    std::string simulator = std::string("[") + SimConfigSection + "]\r\n" + SimKeyBytesPerSecond + "=20000\r\n" +
+                            SimKeyClickLog + "=" + program->File("clicks.txt") + "\r\n";
+    if (answerMaxMs > 0)
+        simulator += std::string(SimKeyAnswerDelayMinMs) + "=" + std::to_string(answerMinMs) + "\r\n" +
+                     SimKeyAnswerDelayMaxMs + "=" + std::to_string(answerMaxMs) + "\r\n";
     return WriteFileText(program->File("list.lst"), list) &&
            WriteFileText(program->File("Tarvolin.ini"), "[Program]\r\nLog=Yes\r\nSerial=Yes\r\n") &&
-           WriteFileText(program->File("sim.ini"), std::string("[") + SimConfigSection + "]\r\n" +
-                                                        SimKeyBytesPerSecond + "=20000\r\n" + SimKeyClickLog + "=" +
-                                                        program->File("clicks.txt") + "\r\n");
+           WriteFileText(program->File("sim.ini"), simulator);
 }
 
 // The program's simulator inherits the start-up file's path from it.
@@ -214,12 +218,12 @@ long long ClosestApart(const std::vector<Program>& programs) {
 }  // namespace
 
 int RecordingClicks(const char* exe, const char* simulator, const char* folder, int recordings, int programCount,
-                    int stagger, int leadIn, int backToBack) {
+                    int stagger, int leadIn, int backToBack, int answerMinMs, int answerMaxMs) {
     const int rows = backToBack >= 1 ? (recordings + backToBack - 1) / backToBack : 0;
     if (recordings < 1 || recordings > 64 || backToBack < 1 || programCount < 1 || programCount > rows ||
-        stagger < 1 || leadIn < 1) {
+        stagger < 1 || leadIn < 1 || answerMinMs < 0 || answerMaxMs < answerMinMs) {
         fprintf(stderr, "clicks: 1-64 recordings in rows of 1 or more, 1 program to one a row, stagger and lead-in"
-                        " of 1 s or more\n");
+                        " of 1 s or more, answer delays 0 <= min <= max\n");
         return 2;
     }
     // A program's next row comes this long after its previous row's start.
@@ -257,14 +261,14 @@ int RecordingClicks(const char* exe, const char* simulator, const char* folder, 
         if (due.End > lastEnd) lastEnd = due.End;
     }
     printf("clicks recordings=%d programs=%d stagger_s=%d back_to_back=%d length_min=%d first_due=%s last_end=%s"
-           " closest_apart_s=%lld\n",
+           " closest_apart_s=%lld answer_ms=%d-%d\n",
            recordings, programCount, stagger, backToBack, LengthMinutes, ClockText(first).c_str(),
-           ClockText(lastEnd).c_str(), ClosestApart(programs));
+           ClockText(lastEnd).c_str(), ClosestApart(programs), answerMinMs, answerMaxMs);
     fflush(stdout);
 
     bool good = true;
     for (auto& program : programs) {
-        if (!Prepare(&program, exe) || !Start(&program)) {
+        if (!Prepare(&program, exe, answerMinMs, answerMaxMs) || !Start(&program)) {
             fprintf(stderr, "clicks: cannot prepare or start %s\n", program.Dir.c_str());
             good = false;
             break;
