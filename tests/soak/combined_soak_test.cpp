@@ -133,17 +133,6 @@ std::string Describe(const Behaviour& b, const Planned& r) {
     return s;
 }
 
-int Weighted(Random* random, const int* weights, int count) {
-    int total = 0;
-    for (int i = 0; i < count; ++i) total += weights[i];
-    int pick = random->Below(total);
-    for (int i = 0; i < count; ++i) {
-        if (pick < weights[i]) return i;
-        pick -= weights[i];
-    }
-    return 0;
-}
-
 std::vector<uint32_t> ParseSeeds(const char* text) {
     std::vector<uint32_t> seeds;
     std::string s = text;
@@ -304,7 +293,7 @@ void Night::MakePlan() {
     }
     for (int i = 0; i < count_; ++i) {
         static const int counts[] = {2, 3, 3, 3};  // 0, 1, 2 or 3 behaviours
-        int n = Weighted(&random_, counts, 4);
+        int n = random_.Weighted(counts, 4);
         for (int k = 0; k < n; ++k) plan_[(size_t)i].Behaviours.push_back(Draw(i));
     }
     // Something at the exit itself, more often than not: a hang most of all.
@@ -321,8 +310,8 @@ void Night::MakePlan() {
 Behaviour Night::Draw(int index) {
     const Planned& r = plan_[(size_t)index];
     Behaviour b;
-    b.What = (Kind)Weighted(&random_, KindWeights, KindCount);
-    b.When = (Moment)Weighted(&random_, MomentWeights, MomentCount);
+    b.What = (Kind)random_.Weighted(KindWeights, KindCount);
+    b.When = (Moment)random_.Weighted(MomentWeights, MomentCount);
     const bool backToBackNext = index + 1 < count_ && plan_[(size_t)index + 1].BackToBack;
     if (b.When == ChangeOver && !backToBackNext && !r.BackToBack) b.When = LastSeconds;
     switch (b.When) {

@@ -110,17 +110,6 @@ std::string Describe(const Behaviour& b, const Planned& r) {
     return s;
 }
 
-int Weighted(Random* random, const int* weights, int count) {
-    int total = 0;
-    for (int i = 0; i < count; ++i) total += weights[i];
-    int pick = random->Below(total);
-    for (int i = 0; i < count; ++i) {
-        if (pick < weights[i]) return i;
-        pick -= weights[i];
-    }
-    return 0;
-}
-
 uint64_t MomentTime(Random* random, Moment when, const Planned& r, bool backToBackNext) {
     switch (when) {
     case LastSeconds: return r.End - (uint64_t)random->Below(6000);
@@ -135,8 +124,8 @@ Behaviour Draw(Random* random, const std::vector<Planned>& plan, size_t index) {
     const Planned& r = plan[index];
     const bool nextBackToBack = index + 1 < plan.size() && plan[index + 1].BackToBack;
     Behaviour b;
-    b.What = (Kind)Weighted(random, KindWeights, KindCount);
-    b.When = (Moment)Weighted(random, MomentWeights, MomentCount);
+    b.What = (Kind)random->Weighted(KindWeights, KindCount);
+    b.When = (Moment)random->Weighted(MomentWeights, MomentCount);
     if (b.When == ChangeOver && !nextBackToBack && !r.BackToBack) b.When = LastSeconds;
     // The launch lead matters only with no CaptureApp: the first one, or
     // after a vanish before it.
@@ -378,7 +367,7 @@ int main(int argc, char** argv) {
     std::vector<Command> commands;
     for (size_t i = 0; i < plan.size(); ++i) {
         static const int counts[] = {2, 3, 3, 3};
-        int n = Weighted(&random, counts, 4);
+        int n = random.Weighted(counts, 4);
         for (int k = 0; k < n; ++k) plan[i].Behaviours.push_back(Draw(&random, plan, i));
     }
     if (!random.OneIn(3)) {

@@ -13,4 +13,15 @@ struct Random {
     }
     int Below(int n) { return n > 0 ? (int)(Next() % (uint32_t)n) : 0; }
     bool OneIn(int n) { return Below(n) == 0; }
+    // An index below count, each as likely as its weight.
+    int Weighted(const int* weights, int count) {
+        int total = 0;
+        for (int i = 0; i < count; ++i) total += weights[i];
+        int pick = Below(total);
+        for (int i = 0; i < count; ++i) {
+            if (pick < weights[i]) return i;
+            pick -= weights[i];
+        }
+        return 0;
+    }
 };
