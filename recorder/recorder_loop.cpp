@@ -153,7 +153,10 @@ int PressDue(uint64_t now) {
     case Starting:
     case Reporting:
     case Completed: return 1;
-    case Capturing: return RecordingEnd(&CurrentReservation) <= now;
+    // The end, or so near it that the capture checks, at what they have
+    // lately cost a slow CaptureApp, would still wait on it then.
+    case Capturing:
+        return RecordingEnd(&CurrentReservation) <= now + ((uint64_t)CaptureAppCheckCost() + 500) * 10000;
     case Idle:
         return CurrentReservation.Id != 0 &&
                Due <= now + TicksPerSecond + (uint64_t)CaptureAppCheckCost() * 10000;
@@ -249,10 +252,7 @@ DWORD TickSleep(const ClockPort* clock, const TickTime* tick, int32_t before) {
     if (state == Reporting && at <= tick->Now) return 0;
     if (at <= tick->Now) return TickMilliseconds;
     // The tick's own work took time: the instant is measured from now.
-    SYSTEMTIME local;
-    clock->GetLocalTime(clock->Context, &local);
-    FILETIME fresh;
-    const uint64_t now = SystemTimeToFileTime(&local, &fresh) ? FileTimeTicks(fresh) : tick->Now;
+    const uint64_t now = FreshTicks(clock, tick->Now);
     if (at <= now) return 0;
     const uint64_t ms = (at - now + 9999) / 10000;
     return ms < TickMilliseconds ? (DWORD)ms : TickMilliseconds;

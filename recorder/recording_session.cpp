@@ -111,6 +111,12 @@ int32_t InFileStall;
 uint64_t NextStartAt;     // tick time before which no start is made (0: none)
 uint64_t StartBackoff;    // the wait after the latest start that got no data
 const uint64_t FirstStartBackoff = 5 * TicksPerSecond;
+// The stall is over (a start got data, or the reservation is wound up).
+void EndFileStall(void) {
+    InFileStall = 0;
+    NextStartAt = 0;
+    StartBackoff = 0;
+}
 const uint64_t LongestStartBackoff = 60 * TicksPerSecond;
 // A start counts once its file has data: polled for as long as the size
 // watch lets a file go without growing.
@@ -161,9 +167,10 @@ int ReadFileSize(HANDLE file, uint64_t* size) {
 
 // An interruption opens: the user is told once, with its cause, however
 // long it lasts and whatever else happens in it.
-void BeginInterruption(const RecorderPorts* ports, const TickTime* tick, const char* cause) {
+// It began at since (the tick's now unless told otherwise).
+void BeginInterruption(const RecorderPorts* ports, const TickTime* tick, const char* cause, uint64_t since = 0) {
     if (InterruptionStart == 0) {
-        InterruptionStart = tick->Now;
+        InterruptionStart = since ? since : tick->Now;
         WasInterruptedBefore = WasInterrupted;
         NotifyUserOf(&ports->Ui, NoticeInterrupted, "%s\n%s", PathFileName(RecordingFileName), cause);
     }
@@ -576,6 +583,15 @@ void RemoveEmptyLeftOver(const RecorderPorts* ports) {
     if (strcmp(shortName, PendingFileName) != 0 && FileIsEmpty(shortName)) DeleteFileA(shortName);
 }
 
+// Before a new name is chosen: the previous attempt's file gets its full
+// name, or goes when it got no data.
+void ClearPreviousAttempt(const RecorderPorts* ports, const TickTime* tick) {
+    if (!PendingFileName[0]) return;
+    CloseSizeWatch();
+    RepairBeforeStart(&ports->Clock, &tick->Local);
+    RemoveEmptyLeftOver(ports);
+}
+
 void OpenSizeWatch(const RecorderPorts* ports) {
     char shortName[OutputNameSize];
     ShortFileName(PendingFileName, shortName, sizeof shortName);
@@ -680,13 +696,7 @@ void CaptureChecks(const RecorderPorts* ports, const TickTime* tick) {
             InFileStall = 1;
             const uint64_t quiet =
                 (uint64_t)(DWORD)(ports->Clock.GetTickCount(ports->Clock.Context) - grewAt) * 10000;
-            if (InterruptionStart == 0 && tick->Now > quiet) {
-                InterruptionStart = tick->Now - quiet;
-                WasInterruptedBefore = WasInterrupted;
-                NotifyUserOf(&ports->Ui, NoticeInterrupted, "%s\n%s", PathFileName(RecordingFileName),
-                             FileStalledText);
-            }
-            BeginInterruption(ports, tick, FileStalledText);
+            BeginInterruption(ports, tick, FileStalledText, tick->Now > quiet ? tick->Now - quiet : 0);
             StopForRestart(ports, tick);
         }
     }
@@ -741,9 +751,7 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick, uint64_t tak
         NotifyUserOf(ui, NoticeInterrupted, LateStartFormat, PathFileName(RecordingFileName),
                      (long)(int32_t)(late / 10), (long)(int32_t)(late % 10));
     }
-    InFileStall = 0;
-    NextStartAt = 0;
-    StartBackoff = 0;
+    EndFileStall();
     // Watched from the start, so that a silence right after it is measured too.
     if (TrackFileSize && SizeWatch.File == INVALID_HANDLE_VALUE) OpenSizeWatch(ports);
     InterruptionStart = 0;
@@ -821,9 +829,7 @@ void ResetSession(void) {
     DeviceAbsenceLogged = 0;
     DeviceBackSince = 0;
     FileStallLogged = 0;
-    InFileStall = 0;
-    NextStartAt = 0;
-    StartBackoff = 0;
+    EndFileStall();
     SizeWatch.LastSample = 0;
     SizeWatch.LastSize = 0;
     InterruptionStart = 0;
@@ -838,11 +844,6 @@ DWORD CaptureAppCheckCost(void) { return CheckCostMs; }
 void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick, int pressDue) {
     const ClockPort* clock = &ports->Clock;
     const DWORD began = clock->GetTickCount(clock->Context);
-    // A capture whose end would come while its checks still wait on a slow
-    // CaptureApp: the stop goes first.
-    if (CurrentRecorderState == Capturing &&
-        RecordingEnd(&CurrentReservation) <= tick->Now + ((uint64_t)CheckCostMs + 500) * 10000)
-        pressDue = 1;
     // A CaptureApp that answers slowly makes every message cost: a press due
     // in this tick is not kept waiting for a probe. Its silence is told by
     // the messages the press itself sends, and a silent one is still probed.
@@ -901,11 +902,7 @@ void PrepareStartAhead(const RecorderPorts* ports, const TickTime* tick, uint64_
     if (PreparedFor(&CurrentReservation) || LatePressWatchUntil || StopOwed) return;
     // Recording something: the start stops it first, and names afterwards.
     if (RecordButtonDisabled(ports)) return;
-    if (PendingFileName[0]) {
-        CloseSizeWatch();
-        RepairBeforeStart(&ports->Clock, &tick->Local);
-        RemoveEmptyLeftOver(ports);
-    }
+    ClearPreviousAttempt(ports, tick);
     // A date-and-time name says when the recording is due to begin: the
     // press will come then.
     SYSTEMTIME at;
@@ -1075,11 +1072,7 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     const int prepared =
         CurrentRecorderState == Starting && PreparedFor(&CurrentReservation) && BoxHoldsPendingName(ports);
     Prepared.Set = 0;  // for one press only
-    if (!prepared && PendingFileName[0]) {
-        CloseSizeWatch();
-        RepairBeforeStart(clock, &tick->Local);
-        RemoveEmptyLeftOver(ports);
-    }
+    if (!prepared) ClearPreviousAttempt(ports, tick);
     if (!prepared) ChooseOutputName(CurrentReservation.FileName, &tick->Local);
     // A name the box did not take leaves the previous one in it, and a press
     // would record over that file under a name the log does not give: nothing
@@ -1214,9 +1207,7 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
         StopClickFailureLogged = 1;
     }
     FileStallLogged = 0;
-    InFileStall = 0;
-    NextStartAt = 0;
-    StartBackoff = 0;
+    EndFileStall();
 
     const int aborted = AbortRequested != 0;
     FinalWord = stillRecording ? RecordingGoesOnWord : aborted ? RecordingAbortedWord : RecordingEndedWord;
