@@ -16,6 +16,9 @@ const char ListOpenFailedText[] = "予約ファイルを開けませんでした
 const char ListReadFailedText[] = "予約の読み出しでエラーが発生しました!";
 const char ListWriteFailedText[] = "予約の書き込みでエラーが発生しました!";
 const char ListNotSavedText[] = "設定した予約は保存されません。";
+const char ListPathTooLongFormat[] =
+    "コマンドラインの予約ファイル名が長すぎるため、代わりに次の予約ファイルを開きます。\r\n%s";
+const char ListPathTooLongLogFormat[] = "%s コマンドラインの予約ファイル名が長すぎるため、代わりに開きました";
 const char ListIdsReplacedLogFormat[] = "%s 同じIDの予約%ld件に新しいIDを付けました";
 
 namespace {
@@ -331,14 +334,14 @@ size_t FormatListLine(const Reservation* record, char* line, size_t size) {
     return (size_t)n < size ? (size_t)n : size - 1;
 }
 
-void SetReservationListPath(const char* arguments) {
+int SetReservationListPath(const char* arguments) {
     ReservationListPath[0] = '\0';
+    int tooLong = 0;
     if (arguments && *arguments) {
         const char* p = arguments;
         while (*p == ' ') ++p;
         char path[sizeof ReservationListPath];
         size_t n = 0;
-        int tooLong = 0;
         if (*p == '"') {
             for (++p; *p; ++p) {
                 if (*p == '"') {
@@ -357,13 +360,14 @@ void SetReservationListPath(const char* arguments) {
         path[n] = '\0';
         if (!tooLong) CopyText(ReservationListPath, sizeof ReservationListPath, path);
     }
-    if (ReservationListPath[0]) return;
+    if (ReservationListPath[0]) return 0;
 
     char folder[sizeof ReservationListPath];
     UINT n = GetWindowsDirectoryA(folder, sizeof folder);
-    if (n == 0 || n >= sizeof folder) return;  // stays empty: the open fails, nothing is saved
+    if (n == 0 || n >= sizeof folder) return tooLong;  // stays empty: the open fails, nothing is saved
     int length = snprintf(ReservationListPath, sizeof ReservationListPath, "%s\\Tarvolin.lst", folder);
     if (length < 0 || (size_t)length >= sizeof ReservationListPath) ReservationListPath[0] = '\0';
+    return tooLong;
 }
 
 void CloseReservationList(void) {

@@ -28,8 +28,16 @@ extern const char ListIdsReplacedLogFormat[];
 // Sets ReservationListPath from the command-line arguments (the text after the
 // program's own name): a quoted path ("" inside stands for one quote), else
 // the text up to the first space; a path over 291 bytes or none at all gives
-// the Windows directory followed by "\Tarvolin.lst".
-void SetReservationListPath(const char* arguments);
+// the Windows directory followed by "\Tarvolin.lst". Non-zero when the
+// arguments named a path that was too long, so that the list set is not the
+// one they named.
+int SetReservationListPath(const char* arguments);
+
+// Told to the user when the command line's list path was too long and the
+// Windows directory's list is opened instead (%s: that list's path).
+extern const char ListPathTooLongFormat[];
+// The same for the event log (%s: the path opened instead).
+extern const char ListPathTooLongLogFormat[];
 
 // Whether a list path may name a file at all: not a device of the "\\.\",
 // "\\?\" or "\??\" namespaces, written with either separator (a volume,

@@ -14,6 +14,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showSta
 
     HWND window = CreateDialogParamA(instance, MAKEINTRESOURCEA(IDD_MAIN_WINDOW), nullptr, MainDialogProc, 0);
     if (!window) {
+        // Ended by a session end or "終了" during its start-up, not failed.
+        if (MainWindow) return 0;
         MessageBoxA(nullptr, "ウインドウを作成できませんでした。実行を中止します!", "Tarvolin", MB_ICONERROR);
         return 0;
     }

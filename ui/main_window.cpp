@@ -51,6 +51,13 @@ RecorderPorts Ports;
 // it is done; the only waits inside one come after its file is written.
 enum ExitStep { ExitNotBegun, ExitListSaved, ExitSettingsSaved, ExitDone };
 ExitStep ExitReached = ExitNotBegun;
+// The settings rows read from the file in this run. A box of the start-up
+// serves messages, so a session end (or "終了") can run the exit before all
+// of them are read; the exit writes back only what was read, and never puts
+// the defaults over what the user set.
+bool SettingRead[SettingRowCount];
+// The command line named a list path too long to take.
+int ListPathWasTooLong;
 
 DWORD WINAPI RecorderThread(LPVOID) {
     RunRecorder(&Ports);
@@ -58,6 +65,14 @@ DWORD WINAPI RecorderThread(LPVOID) {
 }
 
 void Warn(const char* text, UINT icon) { MessageBoxA(MainWindow, text, AppCaption, icon); }
+
+int32_t RestoreSetting(SettingRow row) {
+    SettingRead[row] = true;
+    return ReadSetting(&SettingsTable[row]);
+}
+void SaveSetting(SettingRow row) {
+    if (SettingRead[row]) WriteSetting(&SettingsTable[row]);
+}
 
 void SetUpLengthSpin(HWND window) {
     HWND spin = GetDlgItem(window, IDC_LENGTH_SPIN);
@@ -74,6 +89,13 @@ void FillKindList(HWND window) {
 }
 
 void LoadList(void) {
+    // The list that opens is then not the one the command line named.
+    if (ListPathWasTooLong && ReservationListPath[0]) {
+        char text[LogTextSize];
+        snprintf(text, sizeof text, ListPathTooLongFormat, ReservationListPath);
+        Warn(text, MB_ICONQUESTION);
+        if (ExitReached != ExitNotBegun) return;
+    }
     // The list view would lay itself out again after every one of thousands
     // of rows; it is drawn once, when the load is done.
     SendMessageA(ReservationListView, WM_SETREDRAW, FALSE, 0);
@@ -87,11 +109,15 @@ void LoadList(void) {
 // The load's own line, written once the log option is known and before
 // RecorderThread, which writes every other line, exists.
 void LogListRepairs(void) {
-    if (ListIdsReplaced <= 0) return;
-    char text[LogTextSize];
-    snprintf(text, sizeof text, ListIdsReplacedLogFormat, ReservationListPath, (long)ListIdsReplaced);
     SYSTEMTIME now;
     GetLocalTime(&now);
+    char text[LogTextSize];
+    if (ListPathWasTooLong && ReservationListPath[0]) {
+        snprintf(text, sizeof text, ListPathTooLongLogFormat, ReservationListPath);
+        WriteLogLine(&now, text);
+    }
+    if (ListIdsReplaced <= 0) return;
+    snprintf(text, sizeof text, ListIdsReplacedLogFormat, ReservationListPath, (long)ListIdsReplaced);
     WriteLogLine(&now, text);
 }
 
@@ -168,10 +194,10 @@ void FitStoredRect(SIZE fitting) {
 void RestorePlacement(HWND window) {
     KeepWindowRect(window);
     const SIZE fitting = FittingWindowSize(window);
-    ReadSetting(&SettingsTable[TopRow]);
-    ReadSetting(&SettingsTable[LeftRow]);
-    ReadSetting(&SettingsTable[RightRow]);
-    ReadSetting(&SettingsTable[BottomRow]);
+    RestoreSetting(TopRow);
+    RestoreSetting(LeftRow);
+    RestoreSetting(RightRow);
+    RestoreSetting(BottomRow);
     if (MainWindowDpi > BaseDpi) FitStoredRect(fitting);
     SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
     MoveWindow(window, WindowRect.left, WindowRect.top, WindowRect.right - WindowRect.left,
@@ -179,17 +205,17 @@ void RestorePlacement(HWND window) {
 }
 
 void RestoreOptions(HWND window) {
-    ReadSetting(&SettingsTable[SerialRow]);
+    RestoreSetting(SerialRow);
     CheckDlgButton(window, SequenceNaming ? IDC_SERIAL : IDC_DATE_TIME, BST_CHECKED);
-    ReadSetting(&SettingsTable[LogRow]);
+    RestoreSetting(LogRow);
     if (LogEnabled) CheckDlgButton(window, IDC_LOG, BST_CHECKED);
     // Each posted command finds its item unchecked, so it checks the item
     // and leaves the option at 1.
-    int32_t alwaysTop = ReadSetting(&SettingsTable[AlwaysTopRow]);
-    int32_t uncheck = ReadSetting(&SettingsTable[UncheckDVCamRow]);
-    int32_t trackSize = ReadSetting(&SettingsTable[TrackSizeRow]);
-    int32_t wakeUp = ReadSetting(&SettingsTable[WakeUpRow]);
-    int32_t notify = ReadSetting(&SettingsTable[NotifyRow]);
+    int32_t alwaysTop = RestoreSetting(AlwaysTopRow);
+    int32_t uncheck = RestoreSetting(UncheckDVCamRow);
+    int32_t trackSize = RestoreSetting(TrackSizeRow);
+    int32_t wakeUp = RestoreSetting(WakeUpRow);
+    int32_t notify = RestoreSetting(NotifyRow);
     if (alwaysTop) PostMessageA(window, WM_COMMAND, IDM_ALWAYS_ON_TOP, 0);
     if (uncheck) PostMessageA(window, WM_COMMAND, IDM_UNCHECK_CAMLINK, 0);
     if (trackSize) PostMessageA(window, WM_COMMAND, IDM_TRACK_SIZE, 0);
@@ -210,7 +236,7 @@ void OnInitDialog(HWND window) {
     SendMessageA(window, WM_SETICON, ICON_BIG, (LPARAM)AppIcon);
     TrayMenu = LoadMenuA(AppInstance, MAKEINTRESOURCEA(IDM_TRAY_MENU));
     SetUpLengthSpin(window);
-    SetReservationListPath(AppCommandLine);
+    ListPathWasTooLong = SetReservationListPath(AppCommandLine);
     RegisterForRestart();
     MeasureListMargins(window);
     SetWindowLongA(ReservationListView, GWL_STYLE,
@@ -219,12 +245,14 @@ void OnInitDialog(HWND window) {
     FillKindList(window);
     AttachListView();
     LoadList();
+    // The exit ran inside one of the load's boxes: the window is gone.
+    if (ExitReached != ExitNotBegun) return;
     // The log option before the thread, so that its first tick is logged too:
     // that tick marks what went by while the program was not running.
-    ReadSetting(&SettingsTable[LogRow]);
+    RestoreSetting(LogRow);
     // And the notification option, so that what that tick finds missed is
     // told, or not, as the user chose.
-    ReadSetting(&SettingsTable[NotifyRow]);
+    RestoreSetting(NotifyRow);
     LogListRepairs();
     const int foreignCodePage = NoteCodePage();
     StartRecorderThread();
@@ -265,19 +293,19 @@ void SaveList(void) {
 }
 
 void SaveSettings(HWND window) {
-    WriteSetting(&SettingsTable[LogRow]);
-    WriteSetting(&SettingsTable[SerialRow]);
-    WriteSetting(&SettingsTable[AlwaysTopRow]);
-    WriteSetting(&SettingsTable[UncheckDVCamRow]);
-    WriteSetting(&SettingsTable[TrackSizeRow]);
-    WriteSetting(&SettingsTable[WakeUpRow]);
-    WriteSetting(&SettingsTable[NotifyRow]);
+    SaveSetting(LogRow);
+    SaveSetting(SerialRow);
+    SaveSetting(AlwaysTopRow);
+    SaveSetting(UncheckDVCamRow);
+    SaveSetting(TrackSizeRow);
+    SaveSetting(WakeUpRow);
+    SaveSetting(NotifyRow);
     if (!IsIconic(window) && !IsZoomed(window)) {
         KeepWindowRect(window);
-        WriteSetting(&SettingsTable[LeftRow]);
-        WriteSetting(&SettingsTable[TopRow]);
-        WriteSetting(&SettingsTable[RightRow]);
-        WriteSetting(&SettingsTable[BottomRow]);
+        SaveSetting(LeftRow);
+        SaveSetting(TopRow);
+        SaveSetting(RightRow);
+        SaveSetting(BottomRow);
     }
     FlushSettingsFile();
 }

@@ -495,6 +495,7 @@ TEST_F(ListFileTest, AListInAnotherEncodingIsSavedBackByteForByte) {
 struct PathCase {
     const char* arguments;
     std::string path;  // empty: the default path
+    int tooLong = 0;   // the arguments named a path too long to take
 };
 
 TEST(ReservationListPath, ComesFromTheCommandLineOrDefaults) {
@@ -520,13 +521,13 @@ TEST(ReservationListPath, ComesFromTheCommandLineOrDefaults) {
         {"\"\"\"\"", "\""},
         {"C:\\\x83\x7C\x95\x5C.lst x", "C:\\\x83\x7C\x95\x5C.lst"},
         {longest.c_str(), longest},
-        {tooLong.c_str(), ""},
+        {tooLong.c_str(), "", 1},
         {quotedLongest.c_str(), longest},
-        {quotedTooLong.c_str(), ""},
+        {quotedTooLong.c_str(), "", 1},
         {quotedPairsLongest.c_str(), "C:\\" + Repeat('p', 287) + "\""},
     };
     for (const PathCase& c : cases) {
-        SetReservationListPath(c.arguments);
+        EXPECT_EQ(c.tooLong, SetReservationListPath(c.arguments)) << (c.arguments ? c.arguments : "(null)");
         EXPECT_EQ(c.path.empty() ? fallback : c.path, std::string(ReservationListPath))
             << (c.arguments ? c.arguments : "(null)");
     }

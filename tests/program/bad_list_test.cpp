@@ -174,3 +174,41 @@ TEST(ProgramBadList, ListThatDoesNotOpenIsReportedAndLeftAsItWas) {
 }
 
 }  // namespace
+
+// A session end, or "終了", served inside the box about a list that did not
+// open comes before the settings are read: the exit writes none of them, so
+// the user's settings stay as they were, and the program ends without a box
+// of its own.
+TEST(ProgramBadList, ExitInsideTheStartUpBoxKeepsTheSettings) {
+    const std::string ini = IniText({{"Program", {{"Log", "Yes"}, {"Serial", "Yes"}, {"TrackSize", "Yes"}, {"Notify", "No"}}},
+                                     {"Window",
+                                      {{"AlwaysTop", "Yes"}, {"Left", "100"}, {"Top", "120"}, {"Right", "740"},
+                                       {"Bottom", "470"}}}});
+    for (const char* how : {"SessionEnd", "ExitCommand"}) {
+        SCOPED_TRACE(how);
+        TarvolinRun run;
+        run.WriteList(Ahead("C:\\rec\\a.avi", "1"));
+        run.WriteIni(ini);
+        HANDLE held = CreateFileA(run.ListPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, held);
+        ASSERT_TRUE(run.Start());
+        HWND box = run.WaitBox();
+        ASSERT_NE(nullptr, box);
+        EXPECT_TRUE(WaitFor([&] { return TarvolinRun::BoxText(box) == ListOpenFailedText; }, 5000));
+        HWND main = run.Main();
+        ASSERT_NE(nullptr, main);
+        if (how[0] == 'S') {
+            DWORD_PTR answer = 0;
+            ASSERT_NE(0, SendMessageTimeoutA(main, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 10000, &answer));
+            EXPECT_EQ(TRUE, (BOOL)answer);
+            SendMessageTimeoutA(main, WM_ENDSESSION, 1, 0, SMTO_NORMAL, 30000, &answer);
+        } else {
+            run.Command(30001);
+        }
+        EXPECT_EQ(0, run.WaitExit(30000)) << "no end, or a box of its own at the end";
+        CloseHandle(held);
+        EXPECT_EQ(ini, run.Ini());
+        EXPECT_EQ(Ahead("C:\\rec\\a.avi", "1"), run.List());
+    }
+}

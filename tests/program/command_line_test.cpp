@@ -1,5 +1,5 @@
 // Odd command lines: the list path is taken by its rule (quotes, spaces, a
-// path too long falls back to the Windows folder's list), and whatever the
+// path too long falls back to the Windows folder's list, and says so), and whatever the
 // path names that is not a plain file (a folder, a device under any of its
 // names, a pipe, a network share that is not there) is a list that did not
 // open: said so at the start, never read, never written.
@@ -22,6 +22,7 @@ enum Where {
     FirstWord,     // the folder's "my", created empty
     DefaultList,   // Tarvolin.lst in the Windows folder
     NotOpened,
+    TooLong,       // Tarvolin.lst in the Windows folder, told in a box
 };
 
 struct CommandCase {
@@ -83,8 +84,10 @@ TEST(ProgramCommandLine, ThePathRuleAndWhatIsNotAFile) {
         {"LongPathForm", "\\\\?\\<dir>\\list.lst", ListInFolder},
         {"EmptyQuotes", "\"\"", DefaultList},
         {"OnlySpaces", "    ", DefaultList},
-        {"QuotedTooLong", "\"<dir>\\" + tooLong + ".lst\"", DefaultList},
-        {"UnquotedTooLong", "<dir>\\" + tooLong + ".lst", DefaultList},
+        {"QuotedTooLong", "\"<dir>\\" + tooLong + ".lst\"", TooLong},
+        {"UnquotedTooLong", "<dir>\\" + tooLong + ".lst", TooLong},
+        {"QuotedJustTooLong", "\"" + std::string(292, 'y') + "\"", TooLong},
+        {"QuotedLongestTaken", "\"" + std::string(291, 'y') + "\"", NotOpened},
         {"DoubledQuote", "\"<dir>\\a\"\"b.lst\"", NotOpened},
         {"Folder", "\"<dir>\"", NotOpened},
         {"FolderWithSeparator", "\"<dir>\\\"", NotOpened},
@@ -124,11 +127,19 @@ TEST(ProgramCommandLine, ThePathRuleAndWhatIsNotAFile) {
 
         StartOutcome start = StartAndSettle(run, arguments);
         ASSERT_TRUE(start.Started);
-        EXPECT_EQ(c.Loads == NotOpened ? std::string(ListOpenFailedText) : std::string(), start.Box);
+        std::string box;
+        if (c.Loads == NotOpened) box = ListOpenFailedText;
+        if (c.Loads == TooLong) {
+            char text[512];
+            snprintf(text, sizeof text, ListPathTooLongFormat, aside.Path().c_str());
+            box = text;
+        }
+        EXPECT_EQ(box, start.Box);
         ASSERT_TRUE(start.InTray);
         EXPECT_TRUE(start.Answers);
         const std::vector<std::vector<std::string>> shown = {
-            {"C:\\rec\\a.avi", "C:\\rec\\b.avi"}, {"C:\\rec\\spaced.avi"}, {}, {"C:\\rec\\default.avi"}, {}};
+            {"C:\\rec\\a.avi", "C:\\rec\\b.avi"}, {"C:\\rec\\spaced.avi"}, {}, {"C:\\rec\\default.avi"}, {},
+            {"C:\\rec\\default.avi"}};
         EXPECT_EQ(shown[c.Loads], start.Names);
         ASSERT_EQ(0, run.Exit());
 
