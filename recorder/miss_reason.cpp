@@ -27,9 +27,15 @@ uint64_t TickStart;       // this tick's now
 int32_t TickState;        // the state this tick began in
 uint64_t LastTickStart;   // the previous tick's now
 uint64_t LastWorkEnd;     // the wall clock when the previous tick went to sleep
+DWORD LastWorkEndCount;   // the tick count then
+// What passed before this tick: a pause, a step of the wall clock.
+uint64_t PauseNow;
+int64_t StepNow;
 // The latest pause: from the start of the tick before it to the start of the
 // tick after it.
 uint64_t PauseFrom, PauseTo;
+// The wall-clock span the latest forward step went over.
+uint64_t StepFrom, StepTo;
 // The previous tick began or ended with a recording under way.
 int LastTickBusy;
 int PreviousBusy;         // LastTickBusy as this tick found it
@@ -56,13 +62,31 @@ void NoteCurrent(MissReason reason) {
 
 }  // namespace
 
-void BeginMissTick(uint64_t now, int32_t state) {
+void BeginMissTick(uint64_t now, DWORD tickCount, int32_t state) {
     FirstTick = !TicksRun;
-    if (TicksRun && now > LastWorkEnd && now - LastWorkEnd > PauseThreshold) {
-        PauseFrom = LastTickStart;
-        PauseTo = now;
-        // Whatever went wrong before the pause is not why its time went by.
-        Note.Set = 0;
+    PauseNow = 0;
+    StepNow = 0;
+    if (TicksRun) {
+        // The tick count wraps every 49.7 days; a difference of two readings
+        // does not.
+        const uint64_t passed = (uint64_t)(DWORD)(tickCount - LastWorkEndCount) * 10000;
+        const int64_t wall = (int64_t)(now - LastWorkEnd);
+        const int64_t step = wall - (int64_t)passed;
+        if (step > (int64_t)ClockStepThreshold || step < -(int64_t)ClockStepThreshold) {
+            StepNow = step;
+            if (step > 0) {
+                StepFrom = now - (uint64_t)step;
+                StepTo = now;
+            }
+            Note.Set = 0;
+        }
+        if (passed > PauseThreshold) {
+            PauseNow = passed;
+            PauseFrom = LastTickStart;
+            PauseTo = now;
+            // Whatever went wrong before the pause is not why its time went by.
+            Note.Set = 0;
+        }
     }
     PreviousBusy = LastTickBusy;
     DeviceMissingThisTick = 0;
@@ -91,8 +115,13 @@ void EndMissTick(const ClockPort* clock, int32_t state) {
     clock->GetLocalTime(clock->Context, &local);
     FILETIME end;
     LastWorkEnd = SystemTimeToFileTime(&local, &end) ? FileTimeTicks(end) : TickStart;
+    LastWorkEndCount = clock->GetTickCount(clock->Context);
     TicksRun = 1;
 }
+
+uint64_t PauseBeforeThisTick(void) { return PauseNow; }
+
+int64_t ClockStepBeforeThisTick(void) { return StepNow; }
 
 void NoteLaunchFailed(void) { NoteCurrent(MissedLaunchFailed); }
 
@@ -110,6 +139,8 @@ MissReason WhyMissed(const Reservation* record) {
     if (FirstTick) return MissedBeforeStart;
     if (Note.Set && Note.Id == record->Id && Note.Start == FileTimeTicks(record->Start)) return Note.Reason;
     const uint64_t end = RecordingEnd(record);
+    // The clock was set past its end: whatever else was under way then.
+    if (StepTo && StepFrom < end && end <= StepTo) return MissedClockChanged;
     // Still ahead or open when another reservation fell due, and gone by the
     // time the recorder was free again.
     if (PreviousBusy && BusyId != record->Id && end > BusyFrom) return MissedBusy;
@@ -128,6 +159,7 @@ const char* MissReasonText(MissReason reason) {
     case MissedNoDevice: return "DV機器が接続されていませんでした";
     case MissedFileStalled: return "録画ファイルが大きくなりませんでした";
     case MissedBusy: return "ほかの予約を録画中でした";
+    case MissedClockChanged: return "パソコンの時計かタイムゾーンが変更され、予約時刻を過ぎました";
     default: return "予約時刻を過ぎていました";
     }
 }
@@ -157,6 +189,10 @@ void ResetMissReasons(void) {
     Note = MissNote();
     TicksRun = FirstTick = 0;
     TickStart = LastTickStart = LastWorkEnd = 0;
+    LastWorkEndCount = 0;
+    PauseNow = 0;
+    StepNow = 0;
+    StepFrom = StepTo = 0;
     TickState = Idle;
     PauseFrom = PauseTo = 0;
     LastTickBusy = PreviousBusy = 0;

@@ -19,16 +19,28 @@ enum MissReason {
     MissedNoDevice,      // the DV device was not connected, so nothing was pressed
     MissedFileStalled,   // CaptureApp recorded, but its file got no data (a full disk)
     MissedBusy,          // another reservation was being recorded
+    MissedClockChanged,  // the wall clock was set forward (by hand, a sync, a zone change) past its end
     MissedPastTime,      // none of these: its time had passed when the recorder saw it
 };
 
-// A pause is a tick's 500 ms sleep that took longer than this by the wall
-// clock: the machine slept or hibernated, the process was frozen, or the
-// clock was set forward. Nothing in a running program sleeps that long.
+// A pause is a tick's 500 ms sleep that took longer than this by the tick
+// count, which runs on through a sleep or hibernation of the machine but is
+// never set: the machine slept, or the process was frozen. Nothing in a
+// running program sleeps that long.
 const uint64_t PauseThreshold = 60 * TicksPerSecond;
+// A step of the wall clock is a difference of more than this between what
+// the wall clock and the tick count say passed since the previous tick: the
+// clock was set by hand or synchronised, or the time zone changed.
+const uint64_t ClockStepThreshold = 10 * TicksPerSecond;
 
-// At the start of a tick, with its now and the state it began in.
-void BeginMissTick(uint64_t now, int32_t state);
+// At the start of a tick, with its now, the tick count read with it and the
+// state it began in.
+void BeginMissTick(uint64_t now, DWORD tickCount, int32_t state);
+// What this tick's BeginMissTick found since the previous tick went to sleep:
+// the length of a pause (0: none), and the wall clock's step (ticks of
+// 100 ns, forward or back; 0: none).
+uint64_t PauseBeforeThisTick(void);
+int64_t ClockStepBeforeThisTick(void);
 // After the state step, before the sleep: the state the tick left, and the
 // wall clock read again to time the sleep that follows.
 void EndMissTick(const ClockPort* clock, int32_t state);

@@ -9,6 +9,7 @@
 #include "recorder/early_look.h"
 #include "recorder/miss_reason.h"
 #include "recorder/output_naming.h"
+#include "recorder/recorder_log.h"
 #include "recorder/recorder_state.h"
 #include "recorder/recording_hold.h"
 #include "recorder/recording_session.h"
@@ -17,6 +18,7 @@
 #include "recorder/status_line.h"
 #include "reservations/reservation.h"
 #include "reservations/reservation_table.h"
+#include "settings/event_log.h"
 
 namespace {
 
@@ -258,6 +260,13 @@ DWORD TickSleep(const ClockPort* clock, const TickTime* tick, int32_t before) {
     return ms < TickMilliseconds ? (DWORD)ms : TickMilliseconds;
 }
 
+// "時刻が1時間0分0秒進みました": what the log can say of a step of the clock.
+void LogClockStep(const TickTime* tick, int64_t step) {
+    const uint64_t s = (uint64_t)(step < 0 ? -step : step) / TicksPerSecond;
+    LogFormatted(&tick->Local, nullptr, ClockStepFormat, (long)(s / 3600), (long)((s / 60) % 60), (long)(s % 60),
+                 step < 0 ? ClockBackWord : ClockForwardWord);
+}
+
 }  // namespace
 
 int RecorderTick(const RecorderPorts* ports) {
@@ -266,7 +275,9 @@ int RecorderTick(const RecorderPorts* ports) {
     FILETIME now;
     tick.Now = SystemTimeToFileTime(&tick.Local, &now) ? FileTimeTicks(now) : 0;
 
-    BeginMissTick(tick.Now, CurrentRecorderState);
+    BeginMissTick(tick.Now, ports->Clock.GetTickCount(ports->Clock.Context), CurrentRecorderState);
+    if (const int64_t step = ClockStepBeforeThisTick()) LogClockStep(&tick, step);
+    if (const uint64_t paused = PauseBeforeThisTick()) NotePause(ports, &tick, paused / 10000);
     WatchCaptureApp(ports, &tick, PressDue(tick.Now));
     // Before the state step, so that a box that has come is cleared before
     // a record press in this same tick.

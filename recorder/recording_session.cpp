@@ -783,6 +783,26 @@ void PostOwedStop(const RecorderPorts* ports) {
     ClickCaptureAppControl(ports, &StopButton, nullptr);
 }
 
+void NotePause(const RecorderPorts* ports, const TickTime* tick, uint64_t pausedMs) {
+    uint64_t size = 0;
+    const int sized = SizeWatch.File != INVALID_HANDLE_VALUE && ReadFileSize(SizeWatch.File, &size);
+    const DWORD ticks = ports->Clock.GetTickCount(ports->Clock.Context);
+    // What the file gained since the watch's last sample, against what its
+    // rate gives for that span: at least half of it, and it recorded on.
+    const int recordedOn = sized && SizeWatch.BytesPerSecond && size > SizeWatch.LastSize &&
+                           (size - SizeWatch.LastSize) * 2 >=
+                               SizeWatch.BytesPerSecond * (uint64_t)(DWORD)(ticks - SizeWatch.LastSample) / 1000;
+    if (sized) {
+        SizeWatch.LastSample = ticks;
+        SizeWatch.LastSize = size;
+    }
+    if (CurrentRecorderState != Capturing || recordedOn) return;
+    WasInterrupted = 1;
+    const long seconds = (long)(int32_t)(pausedMs / 1000);
+    LogFormatted(&tick->Local, nullptr, PauseUnrecordedFormat, RecordingFileName, seconds);
+    NotifyUserOf(&ports->Ui, NoticeInterrupted, PauseUnrecordedFormat, PathFileName(RecordingFileName), seconds);
+}
+
 void CloseSizeWatch(void) {
     SizeWatch.SilenceTaken = 0;
     SilenceVerdict.Pending = 0;

@@ -45,6 +45,12 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick);
 // stop click is posted, to be taken when it can be.
 void PostOwedStop(const RecorderPorts* ports);
 
+// The tick before this one went to sleep paused ms ago (the machine slept,
+// or the program was frozen). A capture whose file did not grow on through
+// the pause has lost it: the outcome and the log say so. The size watch
+// samples afresh, so the pause is not taken for a stalled file.
+void NotePause(const RecorderPorts* ports, const TickTime* tick, uint64_t pausedMs);
+
 void CloseSizeWatch(void);
 // While CaptureApp cannot be started or driven for its privileges: that
 // warning and the time left of the current reservation.

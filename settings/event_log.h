@@ -31,6 +31,15 @@ inline constexpr char FileStalledText[] = "録画ファイルが大きくなり�
 // The size watch's file did not grow while CaptureApp did not answer: the
 // file, then the silence's seconds and tenths.
 inline constexpr char SilenceUnrecordedFormat[] = "%s V-Osprin.exeが応答しなかった%ld.%ld秒間は録画されていません";
+// The machine slept (or the program was frozen) for a while during a
+// capture, and the file did not go on growing: the file, then the seconds.
+inline constexpr char PauseUnrecordedFormat[] =
+    "%s パソコンのスリープなどでTarvolinが止まっていた%ld秒間は録画されていません";
+// The wall clock moved by other than the time that passed (set by hand,
+// synchronised, a time-zone change): forward or back, hours, minutes, seconds.
+inline constexpr char ClockStepFormat[] = "パソコンの時計かタイムゾーンが変更され、時刻が%ld時間%ld分%ld秒%s";
+inline constexpr char ClockForwardWord[] = "進みました";
+inline constexpr char ClockBackWord[] = "戻りました";
 // A first start well after its due: the file, then the seconds and tenths late.
 inline constexpr char LateStartFormat[] = "%s 録画開始が予定より%ld.%ld秒遅れました";
 inline constexpr char CaptureAppNotAnsweringText[] = "V-Osprin.exeが応答しません";

@@ -17,6 +17,7 @@ struct MissCase {
     bool BusyFirst;          // other.avi (Id 2) records from 11:49 to 12:09 first
     bool AddedLater;         // news.avi is added after the first tick
     const char* Reason;
+    bool ClockSet = false;   // the pause is the wall clock set PauseMs forward, in no time
 };
 
 class RecorderMiss : public RecorderTest, public ::testing::WithParamInterface<MissCase> {
@@ -52,7 +53,14 @@ TEST_P(RecorderMiss, TheLogSaysWhy) {
             Ticks(world.Clock.Now()) < Ticks(At(c.PauseHour, c.PauseMinute, c.PauseSecond)))
             return;
         paused = true;
-        world.Clock.Advance(c.PauseMs);
+        if (!c.ClockSet) {
+            world.Clock.Advance(c.PauseMs);
+            return;
+        }
+        SYSTEMTIME moved;
+        const FILETIME ahead = TicksFileTime(Ticks(world.Clock.Now()) + (uint64_t)c.PauseMs * 10000);
+        FileTimeToSystemTime(&ahead, &moved);
+        world.Clock.SetLocalTime(moved);
     });
     if (c.BusyFirst) {
         ASSERT_EQ(0, Add("other.avi", At(11, 50), 0, 19, Once, 2));
@@ -82,6 +90,7 @@ const char NoLaunch[] = "V-Osprin.exeを起動できませんでした";
 const char Refused[] = "V-Osprin.exeが録画を開始しませんでした";
 const char Busy[] = "ほかの予約を録画中でした";
 const char Past[] = "予約時刻を過ぎていました";
+const char ClockChanged[] = "パソコンの時計かタイムゾーンが変更され、予約時刻を過ぎました";
 
 const DWORD Hours2 = 2 * 3600 * 1000;
 
@@ -107,7 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
         // the launch's, not a pause.
         MissCase{"LaunchThatTakesHoursAndFails", 11, 52, 0, 0, 1, -1, 0, Hours2, 0, 0, 0, 0, false, false, NoLaunch},
         MissCase{"RecordPressNeverConfirmed", 11, 49, 0, 0, 2, 0, -1, 0, 0, 0, 0, 0, false, false, Refused},
-        MissCase{"AnotherReservationWasRecording", 11, 52, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, true, false, Busy}),
+        MissCase{"AnotherReservationWasRecording", 11, 52, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, true, false, Busy},
+        // The clock set two hours forward over its window is no sleep, and
+        // nothing that was under way then is why it went by.
+        MissCase{"ClockSetForwardOverItsWindow", 12, 0, 0, 0, 10, 0, 0, 0, 11, 58, 0, Hours2, false, false,
+                 ClockChanged, true},
+        MissCase{"ClockSetForwardDuringAnotherRecording", 12, 20, 0, 0, 10, 0, 0, 0, 12, 0, 0, Hours2, true, false,
+                 ClockChanged, true},
+        // A new time zone nine hours ahead with it due in 78 s.
+        MissCase{"ZoneChangedWithItDueIn78Seconds", 11, 52, 0, 0, 10, 0, 0, 0, 11, 50, 42, 9 * 3600 * 1000, false,
+                 false, ClockChanged, true}),
     [](const ::testing::TestParamInfo<MissCase>& info) { return std::string(info.param.Name); });
 
 // A daily reservation missed while the program was not running is logged once

@@ -63,6 +63,9 @@ void SimClock::Pass(DWORD milliseconds, bool endable) {
         Advance(before);
         left -= before;
         machineSleepDue_ = false;
+        // Every process stops with the machine: CaptureApp records nothing
+        // while it sleeps, and takes what was posted to it once it resumes.
+        if (model_) HangModel(model_, elapsedMs_, machineAsleepMs_);
         Advance(machineAsleepMs_);
         if (resumed_) resumed_();
         if (endable && tickWaitEnded_) {

@@ -40,7 +40,8 @@ public:
     void EndTickWait() { tickWaitEnded_ = true; }
     // The machine goes to sleep when a sleep of the recorder reaches
     // atElapsedMs, and resumes asleepMs later by the clock (the sleep's own
-    // span does not count the time asleep), calling resumed then.
+    // span does not count the time asleep), calling resumed then. The
+    // attached model is frozen meanwhile, as every process of the machine is.
     void ScheduleMachineSleep(uint64_t atElapsedMs, DWORD asleepMs, std::function<void()> resumed);
 
     // Every Sleep through the port, for tests of the recorder's waits.
