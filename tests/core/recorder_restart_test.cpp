@@ -193,6 +193,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderDeafBox,
                                            DeafBoxCase{"NeverWhileCapturing", 1000000, true}),
                          [](const ::testing::TestParamInfo<DeafBoxCase>& info) { return std::string(info.param.Name); });
 
+// A box that never closes holds one tick for a round of close requests, and
+// each tick after for one: the box, known from that round, is not read or
+// logged again.
+TEST_F(RecorderRestart, BoxThatNeverClosesHoldsOneTickForARoundAndTheRestForOneRequest) {
+    world.Model.Config.BoxCloseIgnores = 1000000;
+    ASSERT_EQ(0, Add("news.avi", At(11, 54), 0, 1, Once));
+    world.RunTicks(1);
+    ShowModelMessage(&world.Model, "ドロップフレーム");
+    world.RunTicks(1);
+    EXPECT_EQ(100, world.CaptureApp.CloseRequests);
+    world.RunTicks(3);
+    EXPECT_EQ(103, world.CaptureApp.CloseRequests);
+    EXPECT_EQ(1, Count(world.LogTexts(), "メッセージ / ドロップフレーム"));
+}
+
+// A stop asked for during the round of close requests ends it at once.
+TEST_F(RecorderRestart, StopAskedForDuringTheRoundOfCloseRequestsEndsIt) {
+    world.Model.Config.BoxCloseIgnores = 1000000;
+    ASSERT_EQ(0, Add("news.avi", At(11, 54), 0, 1, Once));
+    world.RunTicks(1);
+    ShowModelMessage(&world.Model, "ドロップフレーム");
+    HookSleeps([&](DWORD) {
+        if (world.CaptureApp.CloseRequests == 5) StopRequested = 1;
+    });
+    world.RunTicks(1);
+    EXPECT_EQ(5, world.CaptureApp.CloseRequests);
+    EXPECT_EQ(1, Count(world.LogTexts(), "メッセージ / ドロップフレーム"));
+}
+
 }  // namespace
 
 namespace {
