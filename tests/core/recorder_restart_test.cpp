@@ -248,3 +248,42 @@ TEST_F(RecorderRestart, StartSlowerThanTheWaitThatEveryPressStartsOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// A restart's press that CaptureApp has not taken when the recording is wound
+// up at the end: a start it makes of it within a minute is stopped at once;
+// one after that minute is CaptureApp's own.
+struct LateTakeCase {
+    const char* Name;
+    int32_t TakenAfterMs;  // from the press
+    bool Stopped;
+};
+
+class RecorderLateTakeAfterTheEnd : public RecorderTest, public ::testing::WithParamInterface<LateTakeCase> {};
+
+TEST_P(RecorderLateTakeAfterTheEnd, WatchedForAMinute) {
+    const LateTakeCase& c = GetParam();
+    BeginCapture(3);  // to 11:52
+    ASSERT_TRUE(world.RunUntilTime(At(11, 51, 50), 400));
+    world.Model.Config.RecordDelayMs = c.TakenAfterMs;
+    StopRecordingBySelf(&world.Model);
+    ASSERT_TRUE(world.RunUntilTime(At(11, 55), 2000));
+    EXPECT_EQ(Idle, CurrentRecorderState.load());
+    EXPECT_EQ(2, world.Model.RecordingsStarted);
+    EXPECT_EQ(c.Stopped ? 2 : 1, world.Model.RecordingsStopped);
+    // Stopped before it got data, its file is gone and nothing of it logged.
+    std::vector<std::string> names = {"Tarvolin.log", "news_000.avi"};
+    if (!c.Stopped) names.push_back("news_001");
+    EXPECT_EQ(names, world.Dir.Names());
+    EXPECT_EQ((std::vector<std::string>{"V-Osprin.exe起動", Path("news_000.avi") + " 録画開始", "録画が停止されました",
+                                        Path("news_000.avi") + " 録画終了"}),
+              world.LogTexts());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderLateTakeAfterTheEnd,
+                         ::testing::Values(LateTakeCase{"HalfAMinuteLater", 30000, true},
+                                           LateTakeCase{"AfterTheMinute", 90000, false}),
+                         [](const ::testing::TestParamInfo<LateTakeCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
