@@ -25,13 +25,16 @@ const UINT ProbeTimeoutMs = 100;
 
 }  // namespace
 
+LRESULT(WINAPI* SendProbe)(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
+                           PDWORD_PTR result) = SendMessageTimeoutA;
+
 BOOL CaptureAppRefuses(HWND window) {
     if (!window || !IsWindow(window) || IsHungAppWindow(window)) return FALSE;
     const UINT probe = ProbeMessage();
     if (!probe) return FALSE;
     DWORD_PTR answer = 0;
     SetLastError(0);
-    if (SendMessageTimeoutA(window, probe, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, ProbeTimeoutMs, &answer))
+    if (SendProbe(window, probe, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, ProbeTimeoutMs, &answer))
         return FALSE;
     return GetLastError() == ERROR_ACCESS_DENIED;
 }

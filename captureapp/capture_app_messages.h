@@ -15,6 +15,12 @@ const UINT CaptureAppSendTimeoutMs = 3000;
 // did not answer in time, is hung or no longer exists.
 BOOL SendToCaptureApp(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
+// The platform's SendMessageTimeoutA, through which the refusal probe is
+// sent: a test puts a refusing one in its place, as nothing under Wine
+// refuses a message for a process's privileges.
+extern LRESULT(WINAPI* SendProbe)(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
+                                  PDWORD_PTR result);
+
 // Whether window's process refuses our messages outright, as one running
 // elevated refuses those of a process that is not (User Interface Privilege
 // Isolation): a probe that only such a process turns away fails at once with

@@ -126,6 +126,8 @@ FileNameOutcome TryEnterFileName(const char* text, size_t length) {
 
 }  // namespace
 
+BOOL(WINAPI* PostToControl)(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) = PostMessageA;
+
 BOOL ClickControl(HWND parent, const char* classText, const char* windowText, uint32_t selector, int x,
                   int y) {
     int id = 0;
@@ -141,8 +143,8 @@ BOOL ClickControl(HWND parent, const char* classText, const char* windowText, ui
     if (!control) return FALSE;
     LPARAM position = MAKELPARAM(x & 0xFFFF, y & 0xFFFF);
     // A refused button-down was no click; the button-up is not sent after it.
-    if (!PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, position)) return FALSE;
-    PostMessageA(control, WM_LBUTTONUP, 0, position);
+    if (!PostToControl(control, WM_LBUTTONDOWN, MK_LBUTTON, position)) return FALSE;
+    PostToControl(control, WM_LBUTTONUP, 0, position);
     return TRUE;
 }
 

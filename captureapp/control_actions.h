@@ -17,6 +17,10 @@ inline uint32_t ControlPointSelector(int x, int y) {
 const int SelectNotify = 1;  // look like the user's choice: notifications and keys
 const int SelectExact = 2;   // whole item texts (ignoring case) instead of a part
 
+// The platform's PostMessageA, through which the clicks are posted: a test
+// puts a refusing one in its place, as no window under test refuses a post.
+extern BOOL(WINAPI* PostToControl)(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+
 // Finds the control and posts a button-down and button-up at client point
 // (x, y) (16 bits each). Returns 1 when the control was found and the click
 // posted, 0 when there is no such visible control or its owner refused the

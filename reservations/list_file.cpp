@@ -483,10 +483,12 @@ int32_t MakeIdsUnique(Reservation* items, int32_t count) {
         IdAt* ids = (IdAt*)work.Bytes;
         int32_t* repeats = (int32_t*)(ids + total);
         for (int32_t i = 0; i < count; ++i) ids[i] = IdAt{items[i].Id, i};
+        // Both arrays are filled no further than they were sized: ids to the
+        // Ids counted above, repeats to one slot per record of the table.
         size_t n = (size_t)count;
-        for (at = 0; NextUnreadId(&at, &id);) ids[n++] = IdAt{id, LaterLine};
+        for (at = 0; n < total && NextUnreadId(&at, &id);) ids[n++] = IdAt{id, LaterLine};
         qsort(ids, n, sizeof *ids, CompareIdAt);
-        for (size_t k = 1; k < n; ++k)
+        for (size_t k = 1; k < n && replaced < count; ++k)
             if (ids[k].Id == ids[k - 1].Id && ids[k].Index != LaterLine) repeats[replaced++] = ids[k].Index;
         qsort(repeats, (size_t)replaced, sizeof *repeats, CompareIndex);  // handed out in table order
         above = (uint64_t)ids[n - 1].Id + 1;

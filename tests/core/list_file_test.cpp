@@ -436,6 +436,33 @@ TEST_F(ListFileTest, ReplacedIdsKeepClearOfTheLinesNotRead) {
     EXPECT_EQ(a + "b.avi|1|2|3|4|1|7\r\n" + c, ClosedFileText());
 }
 
+// A line the load did not take comes after every record of the table: one
+// that shares an Id with records makes none of them a repeat, and a repeat
+// among them is replaced once, clear of that line's Id.
+TEST_F(ListFileTest, LineNotReadWithTheIdOfRecordsMakesNoRepeat) {
+    struct Case {
+        const char* Name;
+        std::vector<DWORD> Read;  // the last one is not read
+        std::vector<DWORD> Loaded;
+    };
+    const Case cases[] = {
+        {"OfTheLastRecord", {5, 6, 6}, {5, 6}},
+        {"OfTheFirstRecord", {6, 5, 6}, {6, 5}},
+        {"OfARepeatedOne", {5, 5, 5}, {5, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string text;
+        for (size_t i = 0; i < c.Read.size(); ++i)
+            text += Line(MakeRecord("r" + std::to_string(i) + ".avi", TicksFileTime(1000 + i), 0, 30, Once, c.Read[i]));
+        view.RefuseIndex = (int)c.Loaded.size();
+        EXPECT_EQ(0, LoadText(text));
+        std::vector<Reservation> loaded = TableRecords();
+        ASSERT_EQ(c.Loaded.size(), loaded.size());
+        for (size_t i = 0; i < loaded.size(); ++i) EXPECT_EQ(c.Loaded[i], loaded[i].Id) << "record " << i;
+    }
+}
+
 // Lines that hold no record are skipped by the load but kept: every save
 // writes them after the records, in their order, so a list saved in another
 // encoding or notes written into it survive; runs of blank lines do not.

@@ -129,8 +129,14 @@ protected:
     bool pressed = false;
 };
 
-TEST_F(RecorderPressWithoutDevice, PressTakenWithNoDeviceIsUndone) {
+// CaptureApp names the file it stopped at once, or only later: whichever
+// name the empty file has when the undo looks, it goes.
+class RecorderPressWithoutDeviceRename : public RecorderPressWithoutDevice,
+                                         public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RecorderPressWithoutDeviceRename, PressTakenWithNoDeviceIsUndone) {
     world.Model.Config.RecordsWithoutDevice = TRUE;
+    world.Model.Config.RenameDelayMs = GetParam();
     ASSERT_EQ(0, Add("news.avi", At(11, 50, 5), 0, 1, Once));
     ASSERT_TRUE(world.RunUntilTime(At(11, 50, 15), 200));
     EXPECT_EQ(Starting, CurrentRecorderState.load());
@@ -146,8 +152,15 @@ TEST_F(RecorderPressWithoutDevice, PressTakenWithNoDeviceIsUndone) {
                                         Path("news_000.avi") + " 録画終了"}),
               world.LogTexts());
     EXPECT_EQ(Interrupted, Result());
+    world.RunTicks(8);  // the recording's own late name
+    EXPECT_EQ((std::vector<std::string>{"Tarvolin.log", "news_000.avi"}), world.Dir.Names());
     ExpectLogTellsTheTruth();
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderPressWithoutDeviceRename, ::testing::Values(0u, 300u, 700u, 3000u),
+                         [](const ::testing::TestParamInfo<uint32_t>& info) {
+                             return "RenamedAfter" + std::to_string(info.param) + "Ms";
+                         });
 
 }  // namespace
 

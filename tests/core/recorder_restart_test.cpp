@@ -193,6 +193,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderDeafBox,
                                            DeafBoxCase{"NeverWhileCapturing", 1000000, true}),
                          [](const ::testing::TestParamInfo<DeafBoxCase>& info) { return std::string(info.param.Name); });
 
+// A box that never closes holds one tick for a round of close requests, and
+// each tick after for one: the box, known from that round, is not read or
+// logged again.
+TEST_F(RecorderRestart, BoxThatNeverClosesHoldsOneTickForARoundAndTheRestForOneRequest) {
+    world.Model.Config.BoxCloseIgnores = 1000000;
+    ASSERT_EQ(0, Add("news.avi", At(11, 54), 0, 1, Once));
+    world.RunTicks(1);
+    ShowModelMessage(&world.Model, "ドロップフレーム");
+    world.RunTicks(1);
+    EXPECT_EQ(100, world.CaptureApp.CloseRequests);
+    world.RunTicks(3);
+    EXPECT_EQ(103, world.CaptureApp.CloseRequests);
+    EXPECT_EQ(1, Count(world.LogTexts(), "メッセージ / ドロップフレーム"));
+}
+
+// A stop asked for during the round of close requests ends it at once.
+TEST_F(RecorderRestart, StopAskedForDuringTheRoundOfCloseRequestsEndsIt) {
+    world.Model.Config.BoxCloseIgnores = 1000000;
+    ASSERT_EQ(0, Add("news.avi", At(11, 54), 0, 1, Once));
+    world.RunTicks(1);
+    ShowModelMessage(&world.Model, "ドロップフレーム");
+    HookSleeps([&](DWORD) {
+        if (world.CaptureApp.CloseRequests == 5) StopRequested = 1;
+    });
+    world.RunTicks(1);
+    EXPECT_EQ(5, world.CaptureApp.CloseRequests);
+    EXPECT_EQ(1, Count(world.LogTexts(), "メッセージ / ドロップフレーム"));
+}
+
 }  // namespace
 
 namespace {
@@ -217,5 +246,44 @@ TEST_F(RecorderRestart, StartSlowerThanTheWaitThatEveryPressStartsOver) {
     for (const std::string& text : texts) EXPECT_EQ(std::string::npos, text.find("録画開始")) << text;
     ExpectLogTellsTheTruth();
 }
+
+}  // namespace
+
+namespace {
+
+// A restart's press that CaptureApp has not taken when the recording is wound
+// up at the end: a start it makes of it within a minute is stopped at once;
+// one after that minute is CaptureApp's own.
+struct LateTakeCase {
+    const char* Name;
+    int32_t TakenAfterMs;  // from the press
+    bool Stopped;
+};
+
+class RecorderLateTakeAfterTheEnd : public RecorderTest, public ::testing::WithParamInterface<LateTakeCase> {};
+
+TEST_P(RecorderLateTakeAfterTheEnd, WatchedForAMinute) {
+    const LateTakeCase& c = GetParam();
+    BeginCapture(3);  // to 11:52
+    ASSERT_TRUE(world.RunUntilTime(At(11, 51, 50), 400));
+    world.Model.Config.RecordDelayMs = c.TakenAfterMs;
+    StopRecordingBySelf(&world.Model);
+    ASSERT_TRUE(world.RunUntilTime(At(11, 55), 2000));
+    EXPECT_EQ(Idle, CurrentRecorderState.load());
+    EXPECT_EQ(2, world.Model.RecordingsStarted);
+    EXPECT_EQ(c.Stopped ? 2 : 1, world.Model.RecordingsStopped);
+    // Stopped before it got data, its file is gone and nothing of it logged.
+    std::vector<std::string> names = {"Tarvolin.log", "news_000.avi"};
+    if (!c.Stopped) names.push_back("news_001");
+    EXPECT_EQ(names, world.Dir.Names());
+    EXPECT_EQ((std::vector<std::string>{"V-Osprin.exe起動", Path("news_000.avi") + " 録画開始", "録画が停止されました",
+                                        Path("news_000.avi") + " 録画終了"}),
+              world.LogTexts());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderLateTakeAfterTheEnd,
+                         ::testing::Values(LateTakeCase{"HalfAMinuteLater", 30000, true},
+                                           LateTakeCase{"AfterTheMinute", 90000, false}),
+                         [](const ::testing::TestParamInfo<LateTakeCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -72,6 +72,81 @@ TEST(ClickControl, PostsButtonDownAndUpToTheControlFound) {
     }
 }
 
+// A post the control's owner refuses (one run as administrator refuses ours)
+// was no click: the button-up does not follow the refused button-down, and
+// the click is reported as not made.
+int PostsTried;
+BOOL WINAPI RefusingPost(HWND, UINT, WPARAM, LPARAM) {
+    ++PostsTried;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+}
+
+TEST(ClickControl, RefusedPostIsNoClick) {
+    WindowsOfTest windows;
+    HWND parent = windows.Add(CreateTopLevel(HostClass, "CaptureApp", 0, 0, 200, 100));
+    HWND record = CreateChild(parent, "ThunderRT6CommandButton", "録画", 23, 0, 0, 10, 10);
+    ASSERT_TRUE(record);
+    Messages log;
+    RecordMessages(record, &log, MouseMessages);
+    PostsTried = 0;
+    PostToControl = RefusingPost;
+    const BOOL clicked = ClickControl(parent, "ThunderRT6CommandButton", nullptr, 23, 1, 1);
+    PostToControl = PostMessageA;
+    EXPECT_FALSE(clicked);
+    EXPECT_EQ(1, PostsTried);
+    PumpMessages();
+    EXPECT_EQ(Messages{}, log);
+}
+
+// The refusal probe, with the platform's answer to it replaced: only a probe
+// turned away with ERROR_ACCESS_DENIED tells a refusing CaptureApp; one that
+// is answered, or times out, or fails otherwise does not, and neither does a
+// window that is not there.
+struct ProbeAnswer {
+    LRESULT Delivered;
+    DWORD Error;
+};
+ProbeAnswer Answer;
+int ProbesSent;
+LRESULT WINAPI FakeProbe(HWND, UINT, WPARAM, LPARAM, UINT, UINT, PDWORD_PTR result) {
+    ++ProbesSent;
+    if (result) *result = 0;
+    SetLastError(Answer.Error);
+    return Answer.Delivered;
+}
+
+TEST(CaptureAppRefuses, OnlyAProbeTurnedAwayForPrivilegesIsARefusal) {
+    WindowsOfTest windows;
+    HWND main = windows.Add(CreateTopLevel(HostClass, "CaptureApp", 0, 0, 200, 100));
+    ASSERT_TRUE(main);
+    struct Case {
+        const char* Name;
+        ProbeAnswer Given;
+        BOOL Refuses;
+    };
+    const Case cases[] = {
+        {"Answered", {1, 0}, FALSE},
+        {"AccessDenied", {0, ERROR_ACCESS_DENIED}, TRUE},
+        {"TimedOut", {0, ERROR_TIMEOUT}, FALSE},
+        {"OtherFailure", {0, ERROR_INVALID_WINDOW_HANDLE}, FALSE},
+    };
+    SendProbe = FakeProbe;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Answer = c.Given;
+        ProbesSent = 0;
+        EXPECT_EQ(c.Refuses, CaptureAppRefuses(main));
+        EXPECT_EQ(1, ProbesSent);
+    }
+    Answer = {0, ERROR_ACCESS_DENIED};
+    ProbesSent = 0;
+    EXPECT_FALSE(CaptureAppRefuses(nullptr));
+    EXPECT_EQ(0, ProbesSent);
+    SendProbe = SendMessageTimeoutA;
+    EXPECT_FALSE(CaptureAppRefuses(main));  // the real probe: a window of ours answers it
+}
+
 // A parent whose WM_COMMANDs, and its list control's selection messages, go
 // into one log, so that their order shows.
 struct ListFixture {

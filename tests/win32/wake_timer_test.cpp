@@ -279,4 +279,54 @@ TEST_F(WakeTimer, MinuteCheckArmsForWhatChangedAndRetriesARefusal) {
     EXPECT_EQ("XK", Took());
 }
 
+// A change of the clock and every resume arm the timer for what changed (a
+// record written directly, or a refused timer) at once; a suspend does not.
+TEST_F(WakeTimer, ClockChangeAndResumeArmItAnew) {
+    struct Case {
+        const char* Name;
+        UINT Message;
+        WPARAM Event;
+        bool Arms;
+    };
+    const Case cases[] = {
+        {"ClockChanged", WM_TIMECHANGE, 0, true},
+        {"AutomaticResume", WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, true},
+        {"UsersResume", WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, true},
+        {"Suspend", WM_POWERBROADCAST, PBT_APMSUSPEND, false},
+    };
+    Reservation once = MakeRecord("C:\\rec\\o.avi", TicksFileTime(base_ + 30 * TicksPerMinute), 0, 10, Once, 61);
+    ASSERT_TRUE(AppendRecord(&Reservations, &once));
+    Send(IDM_WAKE_UP);
+    EXPECT_EQ("CS", Took());
+    int minutes = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (bool refused : {false, true}) {
+            if (refused) {
+                // The timer refused, then a change of nothing else.
+                RefuseSet = true;
+                once.Start = TicksFileTime(base_ + --minutes * TicksPerMinute);
+                CopyRecord((Reservation*)LockTable(&Reservations), &once);
+                UnlockTable(&Reservations);
+                SendMessageA(window_, WM_TIMER, WakeCheckTimer, 0);
+                EXPECT_EQ("S", Took());
+                RefuseSet = false;
+            } else {
+                once.Start = TicksFileTime(base_ + --minutes * TicksPerMinute);
+                CopyRecord((Reservation*)LockTable(&Reservations), &once);
+                UnlockTable(&Reservations);
+            }
+            SendMessageA(window_, c.Message, c.Event, 0);
+            std::vector<uint64_t> wakes;
+            EXPECT_EQ(c.Arms ? "S" : "", Took(&wakes));
+            if (c.Arms) {
+                EXPECT_EQ(std::vector<uint64_t>{WakeFor(minutes)}, wakes);
+            } else {
+                SendMessageA(window_, WM_TIMER, WakeCheckTimer, 0);  // armed by the check instead
+                Took();
+            }
+        }
+    }
+}
+
 }  // namespace
