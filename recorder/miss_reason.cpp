@@ -28,8 +28,8 @@ int32_t TickState;        // the state this tick began in
 uint64_t LastTickStart;   // the previous tick's now
 uint64_t LastWorkEnd;     // the wall clock when the previous tick went to sleep
 DWORD LastWorkEndCount;   // the tick count then
-// What passed before this tick: a pause, a step of the wall clock.
-uint64_t PauseNow;
+// What passed before this tick by the tick count, and a step of the wall clock.
+uint64_t GapNow;
 int64_t StepNow;
 // The latest pause: from the start of the tick before it to the start of the
 // tick after it.
@@ -64,12 +64,13 @@ void NoteCurrent(MissReason reason) {
 
 void BeginMissTick(uint64_t now, DWORD tickCount, int32_t state) {
     FirstTick = !TicksRun;
-    PauseNow = 0;
+    GapNow = 0;
     StepNow = 0;
     if (TicksRun) {
         // The tick count wraps every 49.7 days; a difference of two readings
         // does not.
         const uint64_t passed = (uint64_t)(DWORD)(tickCount - LastWorkEndCount) * 10000;
+        GapNow = passed;
         const int64_t wall = (int64_t)(now - LastWorkEnd);
         const int64_t step = wall - (int64_t)passed;
         if (step > (int64_t)ClockStepThreshold || step < -(int64_t)ClockStepThreshold) {
@@ -81,7 +82,6 @@ void BeginMissTick(uint64_t now, DWORD tickCount, int32_t state) {
             Note.Set = 0;
         }
         if (passed > PauseThreshold) {
-            PauseNow = passed;
             PauseFrom = LastTickStart;
             PauseTo = now;
             // Whatever went wrong before the pause is not why its time went by.
@@ -119,7 +119,7 @@ void EndMissTick(const ClockPort* clock, int32_t state) {
     TicksRun = 1;
 }
 
-uint64_t PauseBeforeThisTick(void) { return PauseNow; }
+uint64_t GapBeforeThisTick(void) { return GapNow; }
 
 int64_t ClockStepBeforeThisTick(void) { return StepNow; }
 
@@ -190,7 +190,7 @@ void ResetMissReasons(void) {
     TicksRun = FirstTick = 0;
     TickStart = LastTickStart = LastWorkEnd = 0;
     LastWorkEndCount = 0;
-    PauseNow = 0;
+    GapNow = 0;
     StepNow = 0;
     StepFrom = StepTo = 0;
     TickState = Idle;

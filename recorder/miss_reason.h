@@ -36,10 +36,10 @@ const uint64_t ClockStepThreshold = 10 * TicksPerSecond;
 // At the start of a tick, with its now, the tick count read with it and the
 // state it began in.
 void BeginMissTick(uint64_t now, DWORD tickCount, int32_t state);
-// What this tick's BeginMissTick found since the previous tick went to sleep:
-// the length of a pause (0: none), and the wall clock's step (ticks of
-// 100 ns, forward or back; 0: none).
-uint64_t PauseBeforeThisTick(void);
+// What this tick's BeginMissTick found since the previous tick went to sleep,
+// in ticks of 100 ns: the time that passed by the tick count (0 before the
+// first tick), and the wall clock's step, forward or back (0: none).
+uint64_t GapBeforeThisTick(void);
 int64_t ClockStepBeforeThisTick(void);
 // After the state step, before the sleep: the state the tick left, and the
 // wall clock read again to time the sleep that follows.

@@ -277,7 +277,7 @@ int RecorderTick(const RecorderPorts* ports) {
 
     BeginMissTick(tick.Now, ports->Clock.GetTickCount(ports->Clock.Context), CurrentRecorderState);
     if (const int64_t step = ClockStepBeforeThisTick()) LogClockStep(&tick, step);
-    if (const uint64_t paused = PauseBeforeThisTick()) NotePause(ports, &tick, paused / 10000);
+    NoteTickGap(ports, &tick, GapBeforeThisTick());
     WatchCaptureApp(ports, &tick, PressDue(tick.Now));
     // Before the state step, so that a box that has come is cleared before
     // a record press in this same tick.

@@ -783,22 +783,34 @@ void PostOwedStop(const RecorderPorts* ports) {
     ClickCaptureAppControl(ports, &StopButton, nullptr);
 }
 
-void NotePause(const RecorderPorts* ports, const TickTime* tick, uint64_t pausedMs) {
+void NoteTickGap(const RecorderPorts* ports, const TickTime* tick, uint64_t gap) {
+    if (gap <= SilenceLossBound) return;
+    // CaptureApp stood still too: a press of ours it has not taken yet may
+    // still come, for as long after the gap as was left before it.
+    if (LatePressWatchUntil) LatePressWatchUntil += gap;
     uint64_t size = 0;
-    const int sized = SizeWatch.File != INVALID_HANDLE_VALUE && ReadFileSize(SizeWatch.File, &size);
+    const int sized = TrackFileSize && SizeWatch.File != INVALID_HANDLE_VALUE && ReadFileSize(SizeWatch.File, &size);
     const DWORD ticks = ports->Clock.GetTickCount(ports->Clock.Context);
-    // What the file gained since the watch's last sample, against what its
-    // rate gives for that span: at least half of it, and it recorded on.
-    const int recordedOn = sized && SizeWatch.BytesPerSecond && size > SizeWatch.LastSize &&
-                           (size - SizeWatch.LastSize) * 2 >=
-                               SizeWatch.BytesPerSecond * (uint64_t)(DWORD)(ticks - SizeWatch.LastSample) / 1000;
+    const uint64_t gained = sized && size > SizeWatch.LastSize ? size - SizeWatch.LastSize : 0;
+    // What the file lacks of what its rate gives since the watch's last
+    // sample: half of the gap or more, and the gap is a hole.
+    int lost;
+    if (sized && SizeWatch.BytesPerSecond) {
+        const uint64_t expected = SizeWatch.BytesPerSecond * (uint64_t)(DWORD)(ticks - SizeWatch.LastSample) / 1000;
+        const uint64_t missing = expected > gained ? expected - gained : 0;
+        lost = missing * 2 * TicksPerSecond >= SizeWatch.BytesPerSecond * gap;
+    }
+    else if (sized && !gained)
+        lost = 1;
+    else
+        lost = gap > PauseThreshold;
     if (sized) {
         SizeWatch.LastSample = ticks;
         SizeWatch.LastSize = size;
     }
-    if (CurrentRecorderState != Capturing || recordedOn) return;
+    if (CurrentRecorderState != Capturing || !lost) return;
     WasInterrupted = 1;
-    const long seconds = (long)(int32_t)(pausedMs / 1000);
+    const long seconds = (long)(int32_t)(gap / TicksPerSecond);
     LogFormatted(&tick->Local, nullptr, PauseUnrecordedFormat, RecordingFileName, seconds);
     NotifyUserOf(&ports->Ui, NoticeInterrupted, PauseUnrecordedFormat, PathFileName(RecordingFileName), seconds);
 }

@@ -45,11 +45,13 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick);
 // stop click is posted, to be taken when it can be.
 void PostOwedStop(const RecorderPorts* ports);
 
-// The tick before this one went to sleep paused ms ago (the machine slept,
-// or the program was frozen). A capture whose file did not grow on through
-// the pause has lost it: the outcome and the log say so. The size watch
-// samples afresh, so the pause is not taken for a stalled file.
-void NotePause(const RecorderPorts* ports, const TickTime* tick, uint64_t pausedMs);
+// The tick before this one went to sleep gap ago (ticks of 100 ns, by the
+// tick count). A gap of seconds means the machine slept or the program was
+// frozen: a capture whose file did not grow on through it has lost it, and
+// the outcome and the log say so. Without the size watch to tell, only a
+// pause of over a minute is taken for one. The watch samples afresh after a
+// gap, so that it is not taken for a stalled file.
+void NoteTickGap(const RecorderPorts* ports, const TickTime* tick, uint64_t gap);
 
 void CloseSizeWatch(void);
 // While CaptureApp cannot be started or driven for its privileges: that

@@ -1,6 +1,7 @@
 // What the PC does to a capture between two ticks: a sleep (every process
 // stops, CaptureApp records nothing) leaves a hole that the outcome, the log
-// and the user are told of; a program frozen while CaptureApp recorded on
+// and the user are told of, as soon as the size watch shows it, and without
+// the watch once it is over a minute; a program frozen while CaptureApp recorded on
 // leaves none; a wall clock set forward or back, or a new time zone, is said
 // as such and is never taken for a sleep.
 #include <string>
@@ -71,8 +72,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RecorderPause,
     ::testing::Values(PauseCase{"MachineSleepsWithTheWatchOn", true, 90000, true, true},
                       PauseCase{"MachineSleepsWithTheWatchOff", true, 90000, false, true},
-                      // With the tick's own sleep, 59.5 s: no pause.
-                      PauseCase{"MachineSleepsUnderAMinute", true, 59000, false, false},
+                      // The watch sees a hole of seconds; without it, a pause
+                      // (with the tick's own sleep, 59.5 s) is too short to tell.
+                      PauseCase{"MachineSleepsSecondsWithTheWatchOn", true, 5000, true, true},
+                      PauseCase{"MachineSleepsTwoSecondsWithTheWatchOn", true, 2000, true, false},
+                      PauseCase{"MachineSleepsUnderAMinuteWithTheWatchOff", true, 59000, false, false},
                       PauseCase{"MachineSleepsJustOverAMinute", true, 60000, false, true},
                       // The file grew on at its rate: nothing was lost.
                       PauseCase{"ProgramFrozenWhileCaptureAppRecords", false, 90000, true, false}),

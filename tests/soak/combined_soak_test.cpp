@@ -83,6 +83,7 @@ enum Kind {
     SlowAnswers,      // every message takes a while to be answered (for a while)
     BoxAtRecordPress, // the next presses each show a box that holds the start until it closes
     FlapDevice,       // the device goes and comes every few seconds (for a while)
+    MachineSleep,     // the PC sleeps for seconds or minutes: every process stops
     KindCount
 };
 const char* const KindNames[KindCount] = {
@@ -91,8 +92,9 @@ const char* const KindNames[KindCount] = {
     "vanish",       "launch-fails",     "hang",           "names-refused-few", "names-refused-many",
     "slow-record",  "never-start",      "late-rename",    "name-at-start",  "pending-no-retake",
     "stop-keeps-pending", "refused-record-click", "refused-stop-click", "abort",
-    "stall-file",   "slow-answers",     "box-at-record-press", "flap-device"};
-const int KindWeights[KindCount] = {4, 3, 3, 3, 3, 3, 2, 3, 2, 2, 1, 4, 1, 5, 1, 1, 2, 2, 2, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3};
+    "stall-file",   "slow-answers",     "box-at-record-press", "flap-device", "machine-sleep"};
+// A machine's sleep is drawn apart (see MakePlan), from a generator of its own.
+const int KindWeights[KindCount] = {4, 3, 3, 3, 3, 3, 2, 3, 2, 2, 1, 4, 1, 5, 1, 1, 2, 2, 2, 1, 1, 1, 1, 1, 1, 3, 3, 3, 3, 0};
 
 enum Moment { LastSeconds, ChangeOver, LaunchLead, AtDue, Mid, AtExit, MomentCount };
 const char* const MomentNames[MomentCount] = {"last-seconds", "change-over", "launch-lead", "due", "mid", "exit"};
@@ -177,7 +179,9 @@ struct QuietUi {
 // One seed's night: its plan, its run, its facts and the rules over them.
 class Night {
 public:
-    Night(uint32_t seed, int count) : seed_(seed), count_(count), random_{0xD1B54A32D192ED03ull ^ ((uint64_t)seed << 1 | 1)} {}
+    Night(uint32_t seed, int count)
+        : seed_(seed), count_(count), random_{0xD1B54A32D192ED03ull ^ ((uint64_t)seed << 1 | 1)},
+          sleeps_{0x9E3779B97F4A7C15ull ^ ((uint64_t)seed << 1 | 1)} {}
     // The rule breaks, each already printed.
     std::vector<SoakBreak> Run();
     std::string Summary;
@@ -198,6 +202,9 @@ private:
     uint32_t seed_;
     int count_;
     Random random_;
+    // The machine's sleeps, drawn apart so that every other draw of a seed
+    // stays what it was.
+    Random sleeps_;
     std::unique_ptr<RecorderScenario> world_;
     QuietUi ui_;
     std::vector<Planned> plan_;
@@ -295,6 +302,20 @@ void Night::MakePlan() {
         static const int counts[] = {2, 3, 3, 3};  // 0, 1, 2 or 3 behaviours
         int n = random_.Weighted(counts, 4);
         for (int k = 0; k < n; ++k) plan_[(size_t)i].Behaviours.push_back(Draw(i));
+    }
+    // Now and then the machine sleeps in the middle of a recording, for
+    // seconds or for minutes, and wakes before its end.
+    for (int i = 0; i < count_; ++i) {
+        Planned& r = plan_[(size_t)i];
+        if (!sleeps_.OneIn(3) || r.End - r.Due < 40 * Second) continue;
+        static const uint32_t lengths[] = {5000, 12000, 20000, 45000, 61000, 90000, 180000};
+        Behaviour b;
+        b.What = MachineSleep;
+        b.When = Mid;
+        b.At = r.Due + 10 * Second + (uint64_t)sleeps_.Below((int)(r.End - r.Due - 30 * Second));
+        const uint64_t room = r.End - 20 * Second - b.At;
+        b.Span = (uint32_t)std::min<uint64_t>(lengths[sleeps_.Below(7)], room);
+        if (b.Span >= 5 * Second) r.Behaviours.push_back(b);
     }
     // Something at the exit itself, more often than not: a hang most of all.
     if (!random_.OneIn(3)) {
@@ -478,6 +499,15 @@ void Night::Schedule(const Behaviour& b, int) {
         break;
     case BoxAtRecordPress: later(at, [model, b] { model->Config.BoxesAtRecordPress = b.N; }); break;
     case FlapDevice: later(at, [model, b] { ::FlapDevice(model, (uint32_t)b.N, b.Span); }); break;
+    case MachineSleep:
+        later(at, [this, b] {
+            const uint64_t now = Now();
+            world_->Clock.ScheduleMachineSleep(now, b.Span, nullptr);
+            // Without the size watch the recorder cannot tell a pause under
+            // a minute from a slow tick, nor whether CaptureApp recorded on.
+            if (!TrackFileSize && b.Span + 500 <= 60 * Second) unseen_.push_back({now, now + b.Span + Second});
+        });
+        break;
     default: break;
     }
 }
