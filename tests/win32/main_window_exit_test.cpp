@@ -74,6 +74,11 @@ TEST(MainWindowExit, SavesTheListAndSettingsWholeAndLeavesTheRowsToTheProcessEnd
     GetPrivateProfileStringA("Program", "Serial", "", serial, sizeof serial, dir.File("Tarvolin.ini").c_str());
     EXPECT_STREQ("Yes", serial);
 
+    // Whatever the exit left undone, so that no later test inherits it (the
+    // exit sequence runs once in a process).
+    if (IsWindow(window)) DestroyWindow(window);
+    CloseReservationList();
+    FreeTable(&Reservations);
     SetListViewPort(nullptr);
     OverrideProgramFolder(nullptr);
     StopRequested = 0;
