@@ -3,7 +3,8 @@
 # tray with 0, 1,000 and 10,000 reservations (beside the start of a trivial
 # program, Wine's own cost), its CPU time and memory idle in the tray with
 # 1,000 reservations, and where those go (the list view's inserts, the window
-# calls of one idle tick); and real recordings against the capture simulator,
+# calls of one idle tick); the exit with 100,000 and 1,000,000 reservations,
+# from the menu's "終了" to the process's end; and real recordings against the capture simulator,
 # timed from each reservation's due time to the record click and from its end
 # to the stop click. In all but the recordings every reservation lies years
 # ahead: nothing records and CaptureApp is never started. The recordings come
@@ -14,8 +15,8 @@
 #   bench/program_bench.sh [BUILD_DIR] [SECTION...]   (default build/win32, built already)
 #
 # Sections, all by default, in this order: startup, listview, edits, ticks, idle
-# (with its baseline and the memory), clicks (the recordings; about 8 minutes a run).
-# Runs (environment): STARTUP_RUNS=5 IDLE_RUNS=3 IDLE_SECONDS=120 IDLE_SETTLE=5
+# (with its baseline and the memory), exit, clicks (the recordings; about 8 minutes a run).
+# Runs (environment): STARTUP_RUNS=5 EXIT_RUNS=5 IDLE_RUNS=3 IDLE_SECONDS=120 IDLE_SETTLE=5
 # BASELINE_RUNS=3 BASELINE_SECONDS=60 PART_RUNS=3 PART_CALLS=1000 LIST_RUNS=3 EDIT_RUNS=3 EDIT_COUNT=10
 # CLICK_RUNS=1 CLICK_RECORDINGS=20 CLICK_PROGRAMS=4 CLICK_STAGGER=35 CLICK_LEAD_IN=40
 # CLICK_BACK_TO_BACK=2 (recordings in each back-to-back row; 1: none back to back).
@@ -31,14 +32,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$(cd "${1:-$root/build/win32}" && pwd)
 [ $# -gt 0 ] && shift
-all_sections="startup listview edits ticks idle clicks"
+all_sections="startup listview edits ticks idle exit clicks"
 sections=${*:-$all_sections}
 for s in $sections; do
     case " $all_sections " in *" $s "*) ;; *) echo "program_bench: no section '$s' (sections: $all_sections)" >&2; exit 2;; esac
 done
 want() { case " $sections " in *" $1 "*) return 0;; esac; return 1; }
 
-: "${STARTUP_RUNS:=5}" "${IDLE_RUNS:=3}" "${IDLE_SECONDS:=120}" "${IDLE_SETTLE:=5}"
+: "${STARTUP_RUNS:=5}" "${EXIT_RUNS:=5}" "${IDLE_RUNS:=3}" "${IDLE_SECONDS:=120}" "${IDLE_SETTLE:=5}"
 : "${BASELINE_RUNS:=3}" "${BASELINE_SECONDS:=60}" "${PART_RUNS:=3}" "${PART_CALLS:=1000}" "${LIST_RUNS:=3}"
 : "${EDIT_RUNS:=3}" "${EDIT_COUNT:=10}"
 : "${CLICK_RUNS:=1}" "${CLICK_RECORDINGS:=20}" "${CLICK_PROGRAMS:=4}" "${CLICK_STAGGER:=35}" "${CLICK_LEAD_IN:=40}"
@@ -171,6 +172,12 @@ done
 # The edits' list: no two reservations overlap, so that no edit stops at the
 # overlap question.
 run_probe list "$(winpath "$work/lists/10000-apart.lst")" 10000 apart >/dev/null || exit 1
+exit_sizes="100000 1000000"
+if want exit; then
+    for n in $exit_sizes; do
+        run_probe list "$(winpath "$work/lists/$n.lst")" "$n" >/dev/null || exit 1
+    done
+fi
 
 echo "Tarvolin.exe under $(wine --version), $(nproc) cores; medians with the worst and the best"
 echo
@@ -344,6 +351,35 @@ if [ -f "$work/idle" ]; then
         printf '  %-28s %s\n' "${key#*:}" "$(while read -r l; do field "$l" "${key%%:*}"; done <"$work/idle" | awk '{ print $1 / 1024 }' | summary MiB 1)"
     done
 fi
+echo
+fi
+
+# --- The exit with a long list ---------------------------------------------
+# From the menu's "終了" (posted once the program is in the tray) to the
+# process's end, as the probe's WaitForSingleObject sees it. The list the
+# exit wrote must hold every reservation: a quick end that lost some would
+# be no figure.
+if want exit; then
+for round in $(seq 0 "$EXIT_RUNS"); do
+    for n in $exit_sizes; do
+        dir=$(run_dir "exit-$n-$round" "$n")
+        line=$(PROBE_TIMEOUT=400 run_probe tray "$(winpath "$dir/Tarvolin.exe")" "$(winpath "$dir/list.lst")" exit) || continue
+        saved=$(tr -cd '\n' <"$dir/list.lst" | wc -c)
+        echo "exit $n reservations: saved_rows=$saved" >>"$log"
+        [ "$saved" = "$n" ] || { echo "$n" >>"$work/exit-short"; continue; }
+        [ "$round" -gt 0 ] && echo "$line" >>"$work/exit-$n"
+    done
+done
+echo "Exit from the tray, \"終了\" to the process's end ($EXIT_RUNS runs each, after a warm-up)"
+for n in $exit_sizes; do
+    f=$work/exit-$n
+    if [ -f "$f" ]; then
+        printf '  %7s reservations: %s\n' "$n" "$(while read -r l; do field "$l" exit_ms; done <"$f" | summary ms 0)"
+    else
+        printf '  %7s reservations: no run exited in time with its list saved whole\n' "$n"
+    fi
+done
+[ -f "$work/exit-short" ] && printf '  runs whose saved list was short: %s\n' "$(wc -l <"$work/exit-short")"
 echo
 fi
 

@@ -101,6 +101,17 @@ BOOL SetRowParam(int32_t row, LPARAM param) {
     return (BOOL)SendMessageA(ReservationListView, LVM_SETITEMA, 0, (LPARAM)&item);
 }
 
+WNDPROC ListViewProc;
+
+// The list view frees its rows one by one when it is destroyed, and looks
+// each one's id up among all the ids left: with a million rows that takes
+// minutes, longer than Windows waits at a shutdown. Its destroy messages go
+// to the default handling instead.
+LRESULT CALLBACK EndingListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY || message == WM_NCDESTROY) return DefWindowProcA(list, message, wParam, lParam);
+    return CallWindowProcA(ListViewProc, list, message, wParam, lParam);
+}
+
 BOOL GetRowParam(int32_t row, LPARAM* param) {
     LVITEMA item = {};
     item.mask = LVIF_PARAM;
@@ -191,6 +202,11 @@ BOOL InsertListRow(int32_t index) {
 void AttachListView(void) {
     ListViewPort port = {nullptr, DeleteAllRows, InsertRow};
     SetListViewPort(&port);
+}
+
+void LeaveListRowsToProcessEnd(void) {
+    if (!ReservationListView || ListViewProc) return;
+    ListViewProc = (WNDPROC)SetWindowLongPtrA(ReservationListView, GWLP_WNDPROC, (LONG_PTR)EndingListProc);
 }
 
 void OnListViewNotify(const NMHDR* header) {

@@ -333,6 +333,9 @@ void RunExitSequence(HWND window) {
     FreeTable(&Reservations);
     SetTrayIcon(nullptr);
     DestroyIcon(AppIcon);
+    // Nothing is read from the rows any more; the process's end frees them
+    // far faster than the list view would.
+    LeaveListRowsToProcessEnd();
     DestroyWindow(window);
 }
 

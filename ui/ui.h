@@ -86,6 +86,9 @@ void AttachListView(void);
 void SortByColumn(int column);
 // WM_NOTIFY from the list view.
 void OnListViewNotify(const NMHDR* header);
+// For the exit's DestroyWindow, once the list is saved: the list view is
+// destroyed without freeing its rows, which the process's end releases.
+void LeaveListRowsToProcessEnd(void);
 
 // editor.cpp: the editor at the top of MainWindow.
 extern SYSTEMTIME EditorTime;

@@ -179,7 +179,8 @@ int Tray(const char* exe, const char* list, bool exitAfter) {
         const double asked = Now();
         PostMessageA(main, WM_COMMAND, ExitCommand, 0);
         DWORD code = 1;
-        if (WaitForSingleObject(info.hProcess, 60000) != WAIT_OBJECT_0) {
+        // Long enough for a slow exit to be timed rather than cut off.
+        if (WaitForSingleObject(info.hProcess, 300000) != WAIT_OBJECT_0) {
             TerminateProcess(info.hProcess, 1);
             printf(" exit=timeout\n");
             return 1;
