@@ -997,7 +997,9 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     // Afresh: a length changed in the editor counts at once.
     const uint64_t end = RecordingEnd(&CurrentReservation);
 
-    if (CaptureIdle && end > now) {
+    // An output with nowhere to go is shown as such below, never as a device
+    // left missing by the recording before.
+    if (CaptureIdle && end > now && !OutputWarning()) {
         RemainingSeconds = (int32_t)((end - now) / TicksPerSecond);
         ShowHms(&ports->Ui, InFileStall ? FileStalledStatus : DeviceMissingStatus, RemainingSeconds);
     }

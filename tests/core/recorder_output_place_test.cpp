@@ -82,6 +82,22 @@ TEST_F(RecorderOutputPlace, AMissingFolderIsMadeAtTheLeadAndAgainAtTheDue) {
     EXPECT_EQ(0, LinesWith("DV機器"));
 }
 
+// The recording before lost its device and ended without it, which leaves
+// CaptureApp known idle: the next one, with nowhere to go and the device
+// back, is shown for its own fault and never as waiting for the device.
+TEST_F(RecorderOutputPlace, AFaultAfterARecordingThatLostItsDeviceIsNotShownAsTheDevice) {
+    ASSERT_EQ(0, Add("news.avi", At(11, 50), 0, 1, Once, 1));
+    ASSERT_EQ(1, world.AddReservation(MakeRecord("Q:\\rec\\next.avi", At(11, 51, 30), 0, 1, Once, 2)));
+    ASSERT_TRUE(RunUntilState(Capturing, 10));
+    LoseDevice(&world.Model);
+    ASSERT_TRUE(world.RunUntil([&] { return Result(0) == Interrupted; }, 2000));
+    RestoreDevice(&world.Model);
+    ASSERT_TRUE(world.RunUntil([&] { return Result(1) == Missed; }, 2000));
+    EXPECT_EQ(0, TitlesStartingWith(TitlePrefix + std::string("next.avi DV機器未接続")));
+    EXPECT_GT(TitlesStartingWith(TitlePrefix + std::string("next.avi 録画先ドライブなし 残り ")), 0);
+    EXPECT_EQ(1, Count(world.LogTexts(), "Q:\\rec\\next.avi 録画未遂 2024-05-01 11:51 録画先のドライブが見つかりませんでした"));
+}
+
 struct UnusableCase {
     const char* Name;
     const char* Template;  // in the test's folder, unless it has a drive
