@@ -219,6 +219,9 @@ TEST_F(CaptureSim, AFileThatCannotBeCreatedIsReportedInABox) {
     const char* text = ModelBoxText(&model, ModelFrontBox(&model));
     ASSERT_NE(nullptr, text);
     EXPECT_NE(nullptr, strstr(text, "missing\\take"));
+    // Nothing is recorded, and nothing made on its way.
+    EXPECT_EQ(0, model.RecordingsStarted);
+    EXPECT_TRUE(dir.Names().empty());
 }
 
 // A name ending in a dot or a space is written as Windows writes it, without
