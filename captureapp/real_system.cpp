@@ -17,6 +17,12 @@ BOOL GetFreeBytes(void*, const char* folder, uint64_t* bytes) {
     return TRUE;
 }
 
+BOOL CreateFolder(void*, const char* folder, DWORD* error) {
+    if (CreateDirectoryA(folder, nullptr)) return TRUE;
+    *error = GetLastError();
+    return FALSE;
+}
+
 }  // namespace
 
 SystemPort RealSystemPort(void) {
@@ -24,5 +30,6 @@ SystemPort RealSystemPort(void) {
     port.Context = nullptr;
     port.RequireSystem = RequireSystem;
     port.GetFreeBytes = GetFreeBytes;
+    port.CreateFolder = CreateFolder;
     return port;
 }

@@ -135,6 +135,11 @@ void NoteFileStalled(void) { StalledThisTick = 1; }
 
 void NoteNoAttempt(void) { NoAttemptThisTick = 1; }
 
+void NoteOutputUnusable(MissReason reason) {
+    NoteCurrent(reason);
+    NoAttemptThisTick = 1;
+}
+
 MissReason WhyMissed(const Reservation* record) {
     if (FirstTick) return MissedBeforeStart;
     if (Note.Set && Note.Id == record->Id && Note.Start == FileTimeTicks(record->Start)) return Note.Reason;
@@ -160,6 +165,9 @@ const char* MissReasonText(MissReason reason) {
     case MissedFileStalled: return "録画ファイルが大きくなりませんでした";
     case MissedBusy: return "ほかの予約を録画中でした";
     case MissedClockChanged: return "パソコンの時計かタイムゾーンが変更され、予約時刻を過ぎました";
+    case MissedNoDrive: return "録画先のドライブが見つかりませんでした";
+    case MissedNoFolder: return "録画フォルダを作成できませんでした";
+    case MissedBadFileName: return "録画ファイル名がWindowsで使えない名前でした";
     default: return "予約時刻を過ぎていました";
     }
 }

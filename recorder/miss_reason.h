@@ -20,6 +20,9 @@ enum MissReason {
     MissedFileStalled,   // CaptureApp recorded, but its file got no data (a full disk)
     MissedBusy,          // another reservation was being recorded
     MissedClockChanged,  // the wall clock was set forward (by hand, a sync, a zone change) past its end
+    MissedNoDrive,       // the output's drive (or share) was not there
+    MissedNoFolder,      // the output's folder was missing and could not be made
+    MissedBadFileName,   // the output's file name is one Windows changes
     MissedPastTime,      // none of these: its time had passed when the recorder saw it
 };
 
@@ -57,6 +60,9 @@ void NoteFileStalled(void);
 // This tick made no start attempt (too little left of the slot): the reason
 // the attempts before it found stands.
 void NoteNoAttempt(void);
+// This tick's start was not made, for the output cannot be written where its
+// template says (reason: MissedNoDrive, MissedNoFolder, MissedBadFileName).
+void NoteOutputUnusable(MissReason reason);
 
 // The reason for record, which the choice of this tick is marking Missed.
 MissReason WhyMissed(const Reservation* record);

@@ -79,6 +79,27 @@ BOOL EqualIgnoringAsciiCase(const char* a, const char* b) {
     }
 }
 
+FileNameFault FileNamePartFault(const char* path) {
+    const char* name = PathFileName(path);
+    const size_t length = strlen(name);
+    // Neither byte is ever the second of a double-byte character.
+    if (length && (name[length - 1] == '.' || name[length - 1] == ' ')) return FileNameEndsInDotOrSpace;
+    size_t stem = 0;
+    while (name[stem] && name[stem] != '.') ++stem;
+    while (stem && name[stem - 1] == ' ') --stem;
+    char lower[8] = {};
+    if (stem >= sizeof lower) return FileNameUsable;
+    for (size_t i = 0; i < stem; ++i)
+        lower[i] = name[i] >= 'A' && name[i] <= 'Z' ? (char)(name[i] - 'A' + 'a') : name[i];
+    static const char* const devices[] = {"con", "prn", "aux", "nul", "conin$", "conout$"};
+    for (const char* device : devices)
+        if (strcmp(lower, device) == 0) return FileNameIsDevice;
+    if (stem == 4 && (memcmp(lower, "com", 3) == 0 || memcmp(lower, "lpt", 3) == 0) && lower[3] >= '0' &&
+        lower[3] <= '9')
+        return FileNameIsDevice;
+    return FileNameUsable;
+}
+
 BOOL NameExists(const char* path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 const char* PathFileName(const char* path) {

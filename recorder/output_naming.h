@@ -29,6 +29,14 @@ const char* PathExtension(const char* path);
 // As PathExtension, but the terminating position of path when there is no dot.
 const char* PathExtensionOrEnd(const char* path);
 
+// What Windows makes of a file-name part other than what it says: it drops
+// the dots and spaces that end it ("news.avi." is news.avi), and it takes a
+// device's name before the first dot, spaces aside, for that device in any
+// folder and with any extension ("nul.avi", "COM1 .avi"): CON, PRN, AUX, NUL,
+// COM0-9, LPT0-9, CONIN$ and CONOUT$, in any case.
+enum FileNameFault { FileNameUsable, FileNameEndsInDotOrSpace, FileNameIsDevice };
+FileNameFault FileNamePartFault(const char* path);
+
 // The name CaptureApp writes under while recording: path without the dot and
 // extension (the whole path when none), cut to fit size. Returns its length.
 size_t ShortFileName(const char* path, char* out, size_t size);

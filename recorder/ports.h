@@ -85,8 +85,8 @@ struct UiPort {
     void (*Notify)(void* context, int32_t kind, const char* text);
 };
 
-// The machine the recording runs on. Either call may be null (a host that
-// has neither): the recorder then goes without it.
+// The machine the recording runs on. Any call may be null (a host that
+// has none): the recorder then goes without it.
 struct SystemPort {
     void* Context;
     // SetThreadExecutionState on RecorderThread: ES_CONTINUOUS |
@@ -95,6 +95,9 @@ struct SystemPort {
     // The bytes available to the user on the disk that holds folder; FALSE
     // when that cannot be told.
     BOOL (*GetFreeBytes)(void* context, const char* folder, uint64_t* bytes);
+    // Creates one folder, whose parent is there (CreateDirectoryA); FALSE
+    // with the system's error code in error when it was not made.
+    BOOL (*CreateFolder)(void* context, const char* folder, DWORD* error);
 };
 
 struct RecorderPorts {

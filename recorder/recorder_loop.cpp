@@ -9,6 +9,7 @@
 #include "recorder/early_look.h"
 #include "recorder/miss_reason.h"
 #include "recorder/output_naming.h"
+#include "recorder/output_place.h"
 #include "recorder/recorder_log.h"
 #include "recorder/recorder_state.h"
 #include "recorder/recording_hold.h"
@@ -137,6 +138,11 @@ void ShowCountdown(const UiPort* ui, uint64_t now) {
         ShowWarnedStatus(ui, blocked, format, (long)(s / 3600), (long)((s / 60) % 60), (long)(s % 60));
         return;
     }
+    // Nor can a recording that has nowhere to go.
+    if (const char* output = OutputWarning()) {
+        ShowWarnedStatus(ui, output, format, (long)(s / 3600), (long)((s / 60) % 60), (long)(s % 60));
+        return;
+    }
     int32_t freeMinutes, neededMinutes;
     if (SpaceShortFor(Due, &freeMinutes, &neededMinutes)) {
         char warning[64];
@@ -212,9 +218,11 @@ void IdleStep(const RecorderPorts* ports, const TickTime* tick) {
     // The launch just made may have found CaptureApp blocked, or free again.
     if (CurrentRecorderState == Idle && CaptureAppBlockedWarning() != blocked) ShowCountdown(&ports->Ui, tick->Now);
     if (CurrentRecorderState == Idle && WithinLaunchLead(tick->Now)) PrepareStartAhead(ports, tick, Due);
-    // Will it fit, after the launch that the lead begins with. A shortfall
-    // just found is shown at once, also by a tick that found the
+    // Can it be written where it is to go (its folder made if need be), and
+    // will it fit, after the launch that the lead begins with. A fault or a
+    // shortfall just found is shown at once, also by a tick that found the
     // reservation due.
+    if (WithinLaunchLead(tick->Now) && CheckOutputAtLead(ports, tick)) ShowCountdown(&ports->Ui, tick->Now);
     if (WithinLaunchLead(tick->Now) && CheckSpaceAtLead(ports, tick, Due)) ShowCountdown(&ports->Ui, tick->Now);
 }
 
@@ -354,6 +362,7 @@ void ResetRecorder(void) {
     PublishRecordingHold(0, 0, nullptr, 0);
     TakeLookRequest();
     ResetSpaceCheck();
+    ResetOutputCheck();
     ResetSession();
     ForgetCamLinkLook();
     ResetMissReasons();

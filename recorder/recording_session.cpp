@@ -8,6 +8,7 @@
 #include "recorder/capture_app_state.h"
 #include "recorder/miss_reason.h"
 #include "recorder/output_naming.h"
+#include "recorder/output_place.h"
 #include "recorder/recorder_log.h"
 #include "recorder/write_backs.h"
 #include "recorder/recorder_state.h"
@@ -1028,7 +1029,9 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
     // Afresh: a length changed in the editor counts at once.
     const uint64_t end = RecordingEnd(&CurrentReservation);
 
-    if (CaptureIdle && end > now) {
+    // An output with nowhere to go is shown as such below, never as a device
+    // left missing by the recording before.
+    if (CaptureIdle && end > now && !OutputWarning()) {
         RemainingSeconds = (int32_t)((end - now) / TicksPerSecond);
         ShowHms(&ports->Ui, InFileStall ? FileStalledStatus : DeviceMissingStatus, RemainingSeconds);
     }
@@ -1078,6 +1081,10 @@ void StartStep(const RecorderPorts* ports, const TickTime* tick) {
         return;
     }
     if (AbortRequested || StopRequested) return;
+    // A recording that has nowhere to go is not pressed for: CaptureApp would
+    // only say it cannot create the file, and the slot would pass as its
+    // failure or the device's.
+    if (!OutputReadyForStart(ports, tick)) return;
     // No press while the status boxes say there is no device: the start
     // waits for it to come back, and then makes one new file.
     // Read shortly before (the capture before, or the look ahead of the due)

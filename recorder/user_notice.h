@@ -1,7 +1,8 @@
 // What the recorder tells the user as it happens, beside the log: a missed
 // reservation, an interrupted or restarted recording, a disk short of space,
-// a CaptureApp that cannot be driven. The UI shows each as a notification
-// from the tray icon (ui/notice.cpp), joining a burst of one kind.
+// a CaptureApp that cannot be driven, an output that cannot be written. The
+// UI shows each as a notification from the tray icon (ui/notice.cpp),
+// joining a burst of one kind.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -15,6 +16,7 @@ enum NoticeKind : int32_t {
     NoticeSpaceShort,      // the recording will not fit on its disk
     NoticeCaptureApp,      // CaptureApp does not answer, refuses us, or needs elevation
     NoticeOptionUnusable,  // an option is on that the system will not honour
+    NoticeOutputUnusable,  // the output cannot be written where its template says
     NoticeKindCount
 };
 

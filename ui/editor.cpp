@@ -30,6 +30,9 @@ const char DeleteFailedText[] = "予約を削除できません!";
 const char ChangeFailedText[] = "予約を変更できません!";
 
 const char NoFileNameText[] = "録画ファイル名が入力されていません.\n";
+// Names Windows would change: the recording would not be where the list says.
+const char NameEndsInDotOrSpaceText[] = "録画ファイル名の末尾に.や空白は使えません.\n";
+const char NameIsDeviceText[] = "録画ファイル名にデバイス名(CON, NUL, COM1など)は使えません.\n";
 const char BadYearText[] = "年の入力が正しくありません.\n";
 const char BadMonthText[] = "月の入力が正しくありません.\n";
 const char BadDayText[] = "日の入力が正しくありません.\n";
@@ -162,6 +165,9 @@ BOOL CheckEditor(Reservation* checked) {
     messages[0] = '\0';
     SYSTEMTIME& t = EditorTime;
     if (checked->FileName[0] == '\0') AppendText(messages, sizeof messages, NoFileNameText);
+    const FileNameFault nameFault = FileNamePartFault(checked->FileName);
+    if (nameFault == FileNameEndsInDotOrSpace) AppendText(messages, sizeof messages, NameEndsInDotOrSpaceText);
+    if (nameFault == FileNameIsDevice) AppendText(messages, sizeof messages, NameIsDeviceText);
     bool badYear = t.wYear < FirstYear;
     if (badYear) AppendText(messages, sizeof messages, BadYearText);
     bool badField = false;

@@ -42,6 +42,7 @@ const char* const NoticeTitles[NoticeKindCount] = {
     "空き容量が足りません",           // NoticeSpaceShort
     "V-Osprin.exeを操作できません",   // NoticeCaptureApp
     "設定が働きません",               // NoticeOptionUnusable
+    "録画ファイルを作成できません",   // NoticeOutputUnusable
 };
 
 // One kind's notifications: the last one shown (or about to be), and the

@@ -82,22 +82,35 @@ NativeTarget Target(NativeTarget::Kind kind, const std::string& host = std::stri
     return target;
 }
 
-// A drive path ("Z:\a", "Z:a", "Z:") or a path without a drive ("\a", "a").
-NativeTarget DrivePath(const char* at) {
+// Windows drops the dots and spaces that end a path's last component
+// ("a.avi." and "a.avi " are a.avi); a component of dots alone is "." or ".."
+// and stays. Neither byte is ever the second of a double-byte character.
+std::string WithoutTrailingDotsAndSpaces(std::string host) {
+    const size_t start = host.find_last_of('/') + 1;
+    size_t end = host.size();
+    while (end > start && (host[end - 1] == '.' || host[end - 1] == ' ')) --end;
+    if (end > start) host.resize(end);
+    return host;
+}
+
+// A drive path ("Z:\a", "Z:a", "Z:") or a path without a drive ("\a", "a");
+// literal after "\\?\", which Windows takes as it stands.
+NativeTarget DrivePath(const char* at, bool literal = false) {
     if (IsDriveLetter(at[0]) && at[1] == ':') {
         // No other drive exists here.
         if (Lower(at[0]) != 'z') return Target(NativeTarget::Missing);
         at += 2;
         if (!*at) return Target(NativeTarget::File, ".");
     }
-    return Target(NativeTarget::File, HostOf(at));
+    const std::string host = HostOf(at);
+    return Target(NativeTarget::File, literal ? host : WithoutTrailingDotsAndSpaces(host));
 }
 
 // What follows "\\.\" or "\\?\": a drive path is a file; a bare drive is its
 // volume; the devices are named exactly, without the DOS name rule.
 NativeTarget DeviceNamespace(const char* rest, bool literal) {
     if (IsDriveLetter(rest[0]) && rest[1] == ':') {
-        if (IsSeparator(rest[2]) && rest[3]) return DrivePath(rest);
+        if (IsSeparator(rest[2]) && rest[3]) return DrivePath(rest, literal);
         // The volume, or the root folder: Z: is the Unix root, which does not
         // open as a file; there is no other drive.
         return Target(Lower(rest[0]) == 'z' ? NativeTarget::Folder : NativeTarget::NoDevice);

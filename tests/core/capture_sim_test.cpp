@@ -219,6 +219,36 @@ TEST_F(CaptureSim, AFileThatCannotBeCreatedIsReportedInABox) {
     const char* text = ModelBoxText(&model, ModelFrontBox(&model));
     ASSERT_NE(nullptr, text);
     EXPECT_NE(nullptr, strstr(text, "missing\\take"));
+    // Nothing is recorded, and nothing made on its way.
+    EXPECT_EQ(0, model.RecordingsStarted);
+    EXPECT_TRUE(dir.Names().empty());
+}
+
+// A name ending in a dot or a space is written as Windows writes it, without
+// them: a template "trail.avi." named "trail.avi._000." records into
+// trail.avi._000, and after the stop that is all there is on disk.
+TEST_F(CaptureSim, ANameEndingInADotOrASpaceIsWrittenWithoutThem) {
+    const struct {
+        const char* name;
+        const char* recording;  // the short name, as written
+    } cases[] = {{"trail.avi._000.", "trail.avi._000"}, {"trail.avi._000 ", "trail.avi"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        CaptureModel sim;
+        ASSERT_TRUE(LaunchModel(&sim, 0));
+        ASSERT_TRUE(ModelSetText(&sim, SimFileNameBox, folder.File(c.name).c_str()));
+        PostModelClick(&sim, SimRecordButton);
+        AdvanceModel(&sim, 0);
+        AdvanceModel(&sim, 2000);
+        EXPECT_EQ(std::vector<std::string>{c.recording}, folder.Names());
+        PostModelClick(&sim, SimStopButton);
+        AdvanceModel(&sim, 3000);
+        EXPECT_TRUE(ModelControlEnabled(&sim, SimRecordButton));
+        EXPECT_EQ(std::vector<std::string>{"trail.avi._000"}, folder.Names());
+        EXPECT_EQ(2000u, TempDir::ReadAll(folder.File("trail.avi._000")).size());
+        VanishModel(&sim);
+    }
 }
 
 // A loss empties the status boxes of the mask, the others keep their text;

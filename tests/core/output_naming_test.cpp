@@ -100,6 +100,46 @@ protected:
     FakeClock clock;
 };
 
+// Names Windows would change: trailing dots and spaces, which it drops, and
+// a device's name before the first dot, which it opens in any folder. Only
+// the file-name part counts, and a double-byte name is never taken for one.
+TEST(PathHelpers, TellTheFileNamesWindowsChanges) {
+    const struct {
+        const char* path;
+        FileNameFault fault;
+    } cases[] = {
+        {"D:\\rec\\news.avi", FileNameUsable},
+        {"D:\\rec\\news", FileNameUsable},
+        {"", FileNameUsable},
+        {"D:\\rec\\news.avi.", FileNameEndsInDotOrSpace},
+        {"D:\\rec\\news.avi ", FileNameEndsInDotOrSpace},
+        {"D:\\rec\\news. .", FileNameEndsInDotOrSpace},
+        {"D:\\rec\\表.", FileNameEndsInDotOrSpace},
+        {"D:\\rec.\\news.avi", FileNameUsable},  // a folder's: not the file name
+        {"D:\\rec\\ news.avi", FileNameUsable},
+        {"D:\\rec\\CON.avi", FileNameIsDevice},
+        {"D:\\rec\\con", FileNameIsDevice},
+        {"D:\\rec\\Nul.x.avi", FileNameIsDevice},
+        {"D:\\rec\\prn .avi", FileNameIsDevice},
+        {"D:\\rec\\aux.avi", FileNameIsDevice},
+        {"D:\\rec\\COM1.avi", FileNameIsDevice},
+        {"D:\\rec\\lpt9.avi", FileNameIsDevice},
+        {"D:\\rec\\com0.avi", FileNameIsDevice},
+        {"D:\\rec\\LPT0.avi", FileNameIsDevice},
+        {"D:\\rec\\conin$.avi", FileNameIsDevice},
+        {"D:\\rec\\CONOUT$", FileNameIsDevice},
+        {"C:nul.avi", FileNameIsDevice},
+        {"D:\\nul\\news.avi", FileNameUsable},
+        {"D:\\rec\\COM10.avi", FileNameUsable},
+        {"D:\\rec\\COMA.avi", FileNameUsable},
+        {"D:\\rec\\console.avi", FileNameUsable},
+        {"D:\\rec\\nul_000.avi", FileNameUsable},
+        {"D:\\rec\\x.nul", FileNameUsable},
+        {"D:\\rec\\表.avi", FileNameUsable},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.fault, FileNamePartFault(c.path)) << c.path;
+}
+
 // 表 is 0x95 0x5C and ソ is 0x83 0x5C: their second byte is a backslash.
 TEST(PathHelpers, FindTheFileNamePartAndExtensionInCodePage932) {
     struct Case {

@@ -324,6 +324,26 @@ TEST(PlatformFiles, DeleteAndAttributesTellFilesFoldersAndAbsence) {
     EXPECT_EQ((DWORD)ERROR_PATH_NOT_FOUND, GetLastError());
 }
 
+// Windows drops the dots and spaces that end a name: a file created, moved or
+// looked up under "clip.avi." or "clip.avi " is clip.avi, and nothing on disk
+// keeps them.
+TEST(PlatformFiles, TrailingDotsAndSpacesOfANameAreDropped) {
+    TempDir dir;
+    for (const char* name : {"clip.avi.", "clip.avi ", "clip.avi. .", "clip."}) {
+        SCOPED_TRACE(name);
+        HANDLE file = Open(dir.File(name), GENERIC_WRITE, kShareAll, CREATE_NEW);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        ASSERT_TRUE(Write(file, "x"));
+        CloseHandle(file);
+        const std::string trimmed = strcmp(name, "clip.") == 0 ? "clip" : "clip.avi";
+        EXPECT_EQ(std::vector<std::string>{trimmed}, dir.Names());
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(dir.File(trimmed + ".").c_str()));
+        EXPECT_TRUE(MoveFileA(dir.File(name).c_str(), dir.File("moved. ").c_str()));
+        EXPECT_EQ(std::vector<std::string>{"moved"}, dir.Names());
+        EXPECT_TRUE(DeleteFileA(dir.File("moved").c_str()));
+    }
+}
+
 // What a path opens as, with the list file's access and creation rule.
 struct DevicePath {
     const char* Name;

@@ -1,5 +1,12 @@
 #include "tests/fakes/fake_system.h"
 
+#ifndef _WIN32
+#include <errno.h>
+#include <sys/stat.h>
+
+#include "platform/native_hooks.h"
+#endif
+
 #include "reservations/reservation.h"
 
 namespace {
@@ -8,6 +15,10 @@ void PortRequireSystem(void* context, BOOL required) { ((FakeSystem*)context)->R
 
 BOOL PortGetFreeBytes(void* context, const char* folder, uint64_t* bytes) {
     return ((FakeSystem*)context)->GetFreeBytes(folder, bytes);
+}
+
+BOOL PortCreateFolder(void* context, const char* folder, DWORD* error) {
+    return ((FakeSystem*)context)->CreateFolder(folder, error);
 }
 
 }  // namespace
@@ -21,10 +32,29 @@ BOOL FakeSystem::GetFreeBytes(const char* folder, uint64_t* bytes) {
     return TRUE;
 }
 
+BOOL FakeSystem::CreateFolder(const char* folder, DWORD* error) {
+    FoldersCreated.push_back(folder);
+    if (FolderError) {
+        *error = FolderError;
+        return FALSE;
+    }
+#ifdef _WIN32
+    if (CreateDirectoryA(folder, nullptr)) return TRUE;
+    *error = GetLastError();
+#else
+    const std::string host = NativePath(folder);
+    if (!host.empty() && mkdir(host.c_str(), 0777) == 0) return TRUE;
+    *error = host.empty() || errno == ENOENT ? ERROR_PATH_NOT_FOUND : errno == EEXIST ? ERROR_ALREADY_EXISTS
+                                                                                       : ERROR_ACCESS_DENIED;
+#endif
+    return FALSE;
+}
+
 SystemPort FakeSystem::Port() {
     SystemPort port;
     port.Context = this;
     port.RequireSystem = PortRequireSystem;
     port.GetFreeBytes = PortGetFreeBytes;
+    port.CreateFolder = PortCreateFolder;
     return port;
 }

@@ -1,6 +1,6 @@
 // A SystemPort that keeps every request and release of the system with the
-// simulated time it came at, and answers the free-space query from settable
-// figures.
+// simulated time it came at, answers the free-space query from settable
+// figures, and makes folders (or fails to, on request).
 #pragma once
 #include <stdint.h>
 
@@ -30,9 +30,15 @@ public:
     BOOL FreeBytesKnown = TRUE;
     std::vector<std::string> FoldersAsked;  // in order
 
+    // Folders are made for real; with FolderError set none is, and the call
+    // fails with that error.
+    DWORD FolderError = 0;
+    std::vector<std::string> FoldersCreated;  // asked for, in order
+
     // The port's calls.
     void RequireSystem(BOOL required);
     BOOL GetFreeBytes(const char* folder, uint64_t* bytes);
+    BOOL CreateFolder(const char* folder, DWORD* error);
 
 private:
     const SimClock* clock_;

@@ -28,6 +28,8 @@ const char BadHour[] = "時の入力が正しくありません.\n";
 const char BadMinute[] = "分の入力が正しくありません.\n";
 const char NoLength[] = "録画時間が0分です.\n";
 const char BadWeekday[] = "日付と曜日の指定が合っていません.\n";
+const char NameEndsInDotOrSpace[] = "録画ファイル名の末尾に.や空白は使えません.\n";
+const char NameIsDevice[] = "録画ファイル名にデバイス名(CON, NUL, COM1など)は使えません.\n";
 
 inline LRESULT SendTo(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR answer = 0;

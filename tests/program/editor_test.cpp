@@ -3,6 +3,8 @@
 // from the boxes, the list, the message box and the list file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <windows.h>
 #include <commctrl.h>
 
@@ -197,6 +199,56 @@ TEST(ProgramEditorIdle, AddTellsEveryFailedCheckInOneBoxAndStoresOnlyWhatPasses)
     const int rows = ListRowCount(e.List());
     ASSERT_EQ(0, e.run.Exit());
     EXPECT_EQ((size_t)rows, Lines(e.run.List()).size()) << e.run.List();
+}
+
+// A file name that Windows would change (its trailing dots and spaces
+// dropped, or a device's name taken for the device) is refused with its own
+// message, beside any other check that fails; a name that only looks like one
+// is stored.
+TEST(ProgramEditorIdle, AddRefusesAFileNameWindowsWouldChange) {
+    struct NameCase {
+        const char* Name;
+        const char* Length;
+        std::string Message;  // "" when accepted
+    };
+    const NameCase cases[] = {
+        {"Z:\\rec\\trail.avi.", "30", NameEndsInDotOrSpace},
+        {"Z:\\rec\\trail.avi ", "30", NameEndsInDotOrSpace},
+        {"Z:\\rec\\trail.", "0", AllMessages({NameEndsInDotOrSpace, NoLength})},
+        {"Z:\\rec\\CON.avi", "30", NameIsDevice},
+        {"Z:\\rec\\com1 .x.avi", "30", NameIsDevice},
+        {"Z:\\rec\\Lpt0", "30", NameIsDevice},
+        {"Z:\\rec\\console.avi", "30", ""},
+        {"Z:\\nul\\com10.avi", "30", ""},
+    };
+    const int rows = (int)(sizeof cases / sizeof cases[0]);
+    std::string list;
+    for (int i = 0; i < rows; ++i)
+        list += std::string(cases[i].Name) + "|" + ListTime(2030, 12, 24, 23, 30) + "|0|30|0|" + std::to_string(i + 1) +
+                "\r\n";
+    EditorRun e(list);
+    ASSERT_TRUE(e.started);
+    HWND main = e.main;
+    ASSERT_EQ(rows, ListRowCount(e.List()));
+    // From the last row up: an added row goes in beside the selected one.
+    for (int i = rows - 1; i >= 0; --i) {
+        const NameCase& c = cases[i];
+        SCOPED_TRACE(c.Name);
+        const int before = ListRowCount(e.List());
+        ASSERT_TRUE(e.Select({i}));
+        ASSERT_TRUE(TypeFields(main, {"2030", "12", "25", "10", "0", "0", c.Length}));
+        ASSERT_TRUE(ChooseKind(main, 0));
+        EXPECT_EQ(c.Message, PressAndTakeBox(e.run, Add, [&] { return ListRowCount(e.List()) != before; }));
+        EXPECT_EQ(before + (c.Message.empty() ? 1 : 0), ListRowCount(e.List()));
+    }
+    ASSERT_EQ(0, e.run.Exit());
+    const std::vector<std::string> lines = Lines(e.run.List());
+    for (const NameCase& c : cases) {
+        const std::string head = std::string(c.Name) + "|";
+        const auto stored = std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::string& line) { return line.compare(0, head.size(), head) == 0; });
+        EXPECT_EQ(c.Message.empty() ? 2 : 1, stored) << c.Name;
+    }
 }
 
 // The end-time display follows every typed field: start plus length, and

@@ -281,4 +281,37 @@ TEST_F(ProgramRecording, MissedReservationsAreLoggedWithTheirReason) {
     EXPECT_NE(std::string::npos, missed[1].find(" V-Osprin.exeが録画を開始しませんでした")) << missed[1];
 }
 
+// Where the recordings go: a name Windows would change is not pressed for
+// and is missed for that reason, and a missing folder is made, logged and
+// recorded into. V-Osprin never shows its "cannot create" box, and nothing
+// blames the device.
+TEST_F(ProgramRecording, AMissingFolderIsMadeAndANameWindowsChangesIsMissedForIt) {
+    run.WriteList(Recording("trail.avi.") + "|" + ListTimeFromNow(-50) + "|0|1|1|1\r\n" +
+                  Recording("new\\sub\\rec.avi") + "|" + ListTimeFromNow(-40) + "|0|1|1|2\r\n");
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(run.WaitInTray());
+    HWND list = GetDlgItem(run.Main(), 1401);
+    EXPECT_TRUE(WaitFor([&] { return ListCell(list, 0, 4) == "一回/未遂"; }, 60000)) << ListCell(list, 0, 4);
+    EXPECT_TRUE(WaitFor([&] { return ListCell(list, 1, 4) == "一回/中断"; }, 60000)) << ListCell(list, 1, 4);
+    ASSERT_EQ(0, run.Exit());
+
+    const std::string recorded = Recording("new\\sub\\rec_000.avi");
+    EXPECT_FALSE(TempDir::ReadAll(recorded).empty());
+    for (const std::string& name : run.Dir.Names()) EXPECT_EQ(std::string::npos, name.find("trail")) << name;
+    const std::vector<std::string> log = run.LogTexts();
+    auto has = [&](const std::string& text) { return std::count(log.begin(), log.end(), text); };
+    auto with = [&](const std::string& part) {
+        return std::count_if(log.begin(), log.end(),
+                             [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    EXPECT_EQ(1, has(Recording("trail.avi.") + " 録画ファイル名の末尾に.か空白があります"));
+    EXPECT_EQ(1, with(" 録画未遂 "));
+    EXPECT_EQ(1, with(Recording("trail.avi.") + " 録画未遂 "));
+    EXPECT_EQ(1, with(" 録画ファイル名がWindowsで使えない名前でした"));
+    EXPECT_EQ(1, has(Recording("new\\sub") + " 録画フォルダを作成しました"));
+    EXPECT_EQ(recorded + " 録画終了", log.back());
+    EXPECT_EQ(0, with("メッセージ"));
+    EXPECT_EQ(0, with("DV機器"));
+}
+
 }  // namespace

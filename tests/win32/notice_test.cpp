@@ -114,6 +114,7 @@ TEST_F(Notice, EachKindMakesOneBalloon) {
         {NoticeSpaceShort, "空き容量が足りません", NIIF_WARNING},
         {NoticeCaptureApp, "V-Osprin.exeを操作できません", NIIF_WARNING},
         {NoticeOptionUnusable, "設定が働きません", NIIF_WARNING},
+        {NoticeOutputUnusable, "録画ファイルを作成できません", NIIF_WARNING},
     };
     static_assert(sizeof kinds / sizeof kinds[0] == NoticeKindCount, "a kind without its case");
     for (const KindCase& c : kinds) {
