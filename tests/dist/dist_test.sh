@@ -62,13 +62,15 @@ check "the zip's exe is the built one stripped" cmp -s "$work/stripped.exe" "$sh
 
 cr=$(printf '\r')
 # The texts the guides must name: the tray menu's items, the outcome words,
-# and the message of a list file that cannot be opened (quoted where the
+# the reasons of a missed reservation, and the message of a list file that cannot be opened (quoted where the
 # guides tell what file virtualization does).
 names="$work/names.txt"
 sed -n 's/^ *MENUITEM "\([^"]*\)".*/\1/p' "$root/ui/tarvolin.rc" >"$names"
 sed -n 's/.*return "\(\/[^"]*\)";$/\1/p' "$root/reservations/reservation.cpp" >>"$names"
 sed -n 's/^const char ListOpenFailedText\[\] = "\(.*\)";$/\1/p' "$root/reservations/list_file.cpp" >>"$names"
-check "menu items, outcome words and the list's message were found ($(wc -l <"$names"))" [ "$(wc -l <"$names")" -ge 13 ]
+# Every reason a missed reservation's log line can give.
+sed -n 's/^ *\(case Missed[A-Za-z]*\|default\): return "\(.*\)";$/\2/p' "$root/recorder/miss_reason.cpp" >>"$names"
+check "menu items, outcome words, the list's message and the missed reasons were found ($(wc -l <"$names"))" [ "$(wc -l <"$names")" -ge 27 ]
 for lang in ja en; do
     guide="$folder/readme_$lang.txt"
     check "readme_$lang.txt is there" [ -s "$guide" ]
