@@ -186,6 +186,22 @@ TEST_F(RecorderPressWithoutDevice, FileHeldPastTheUndoGoesWhenTheDeviceNeverCome
     ExpectLogTellsTheTruth();
 }
 
+// The undone press is no press of ours still to come: after the end, a
+// recording the user starts in CaptureApp is left alone.
+TEST_F(RecorderPressWithoutDevice, UserRecordingAfterTheEndIsLeftAlone) {
+    world.Model.Config.RecordsWithoutDevice = TRUE;
+    ASSERT_EQ(0, Add("news.avi", At(11, 50, 5), 0, 1, Once));
+    ASSERT_TRUE(world.RunUntilTime(At(11, 51, 20), 300));
+    EXPECT_EQ(Idle, CurrentRecorderState.load());
+    const int stops = world.CaptureApp.Clicks[SimStopButton];
+    RestoreDevice(&world.Model);
+    ASSERT_TRUE(ModelSetText(&world.Model, SimFileNameBox, Path("mine.avi").c_str()));
+    ASSERT_TRUE(PostModelClick(&world.Model, SimRecordButton));
+    ASSERT_TRUE(world.RunUntilTime(At(11, 52, 0), 300));
+    EXPECT_EQ(SimRecording, world.Model.RecordState) << "the user's recording was stopped";
+    EXPECT_EQ(stops, world.CaptureApp.Clicks[SimStopButton]);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, RecorderPressWithoutDeviceRename,
                          ::testing::Values(RenameCase{0, FALSE, false}, RenameCase{300, FALSE, false},
                                            RenameCase{700, FALSE, false}, RenameCase{3000, FALSE, false},
