@@ -60,6 +60,11 @@ void CloseFile(CaptureModel* model) {
     model->File = INVALID_HANDLE_VALUE;
 }
 
+void ReleaseHeldFile(CaptureModel* model) {
+    if (model->HeldFile != INVALID_HANDLE_VALUE) CloseHandle(model->HeldFile);
+    model->HeldFile = INVALID_HANDLE_VALUE;
+}
+
 SimMessageBox* ShowBox(CaptureModel* model, const char* text, BOOL advice) {
     SimMessageBox* box = &model->Boxes[model->BoxCount++];
     box->Advice = advice;
@@ -108,6 +113,7 @@ void TakeName(CaptureModel* model) {
 void FinishRename(CaptureModel* model) {
     if (!model->RenamePending) return;
     model->RenamePending = FALSE;
+    ReleaseHeldFile(model);
     if (strcmp(model->RenameFrom, model->RenameTo) != 0 && !MoveFileA(model->RenameFrom, model->RenameTo)) {
         ++model->RenameFailures;
         return;
@@ -149,10 +155,13 @@ void EndRecording(CaptureModel* model) {
     }
     if (model->RecordState != SimRecording) return;
     WriteGrowth(model, model->Now);
-    CloseFile(model);
+    HANDLE stopped = model->File;
+    model->File = INVALID_HANDLE_VALUE;
+    if (!model->Config.HoldsFileUntilNamed && stopped != INVALID_HANDLE_VALUE) CloseHandle(stopped);
     model->RecordState = SimNotRecording;
     ++model->RecordingsStopped;
     FinishRename(model);  // an earlier stop's, still waiting
+    if (model->Config.HoldsFileUntilNamed) model->HeldFile = stopped;
     CopyBounded(model->RenameFrom, sizeof model->RenameFrom, model->ShortPath);
     CopyBounded(model->RenameTo, sizeof model->RenameTo, model->FullPath);
     model->RenamePending = TRUE;
@@ -261,6 +270,7 @@ void UseKindModel(CaptureModelConfig* config) {
     config->RecordsWithoutDevice = FALSE;
     config->FailureBoxDelayMs = -1;
     config->RenameDelayMs = 0;
+    config->HoldsFileUntilNamed = FALSE;
     config->BoxCloseIgnores = 0;
     config->LossEndsRecording = FALSE;
     config->LostStatusBoxes = 0xF;
@@ -400,6 +410,7 @@ void VanishModel(CaptureModel* model) {
     if (!model->Running) return;
     WriteGrowth(model, model->Now);
     CloseFile(model);  // no rename: the process is gone before it could
+    ReleaseHeldFile(model);
     model->RecordState = SimNotRecording;
     model->RenamePending = FALSE;
     model->FailureBoxPending = FALSE;

@@ -92,6 +92,10 @@ struct CaptureModelConfig {
     // -1: the box first, and the recording ends as it closes.
     int32_t FailureBoxDelayMs = 0;
     uint32_t RenameDelayMs = 0;     // from a normal stop to the file's full name
+    // The stopped file stays open, unshared for deletion, until it is named
+    // (as when CaptureApp finishes writing it first): nobody can delete it
+    // before.
+    BOOL HoldsFileUntilNamed = FALSE;
     int32_t BoxCloseIgnores = 0;    // SC_CLOSEs each box answers but stays on screen for
     BOOL LossEndsRecording = FALSE;  // a device loss ends the recording as a stop does
     uint32_t LostStatusBoxes = 0xF;  // bit n: status box n + 1 goes empty when the device is lost
@@ -185,6 +189,7 @@ struct CaptureModel {
     char FullPath[SimPathSize] = {};   // the name the file gets at a normal stop
     char ShortPath[SimPathSize] = {};  // the name it has while recording
     HANDLE File = INVALID_HANDLE_VALUE;
+    HANDLE HeldFile = INVALID_HANDLE_VALUE;  // the stopped file, until it is named
     uint64_t BytesWritten = 0;
     uint64_t GrowthFrom = 0;        // time from which the file grows at the configured rate
     uint64_t BytesAtGrowthFrom = 0;

@@ -104,6 +104,9 @@ int32_t StopClickFailureLogged;
 // wound up: CaptureApp may take it yet. Until this tick time the watch stops
 // any recording it begins (0: none).
 uint64_t LatePressWatchUntil;
+// The undo of a press taken without a device left its empty file to
+// CaptureApp, which still held it: between recordings it goes once it can.
+int32_t HeldLeftOver;
 // A file that stops growing while the device is there (a full disk): said
 // once per reservation, and while it lasts the restarts back off, each start
 // whose file got no data doubling the wait before the next, up to a minute.
@@ -554,8 +557,12 @@ int FileIsEmpty(const char* path) {
 // A press that CaptureApp took with no device behind it: stopped again, and
 // the empty file it began (under either name, as CaptureApp may be naming it
 // as we look) removed, so that nothing on disk or in the log claims a
-// recording that got no data. A file that got data is left alone.
-enum UndoOutcome { NotStopped, Removed, KeptWithData };
+// recording that got no data. A file that got data is left alone. One that
+// CaptureApp still holds open, empty, when the polls are over is no recording
+// either: it goes with the attempt's leftovers once CaptureApp lets it go.
+enum UndoOutcome { NotStopped, Removed, KeptWithData, LeftHeld };
+
+int HoldsData(const char* path) { return NameExists(path) && !FileIsEmpty(path); }
 
 UndoOutcome UndoEmptyStart(const RecorderPorts* ports, const TickTime* tick) {
     if (StopRecordingFirst(ports, tick) != StoppedNow) return NotStopped;
@@ -569,7 +576,9 @@ UndoOutcome UndoEmptyStart(const RecorderPorts* ports, const TickTime* tick) {
         if (!FileIsEmpty(shortName) && !FileIsEmpty(PendingFileName)) return KeptWithData;
         ports->Clock.Sleep(ports->Clock.Context, PollMilliseconds);
     }
-    return KeptWithData;
+    if (HoldsData(shortName) || HoldsData(PendingFileName)) return KeptWithData;
+    HeldLeftOver = 1;
+    return LeftHeld;
 }
 
 // An attempt's file that was never claimed and got no data, once CaptureApp
@@ -582,6 +591,7 @@ void RemoveEmptyLeftOver(const RecorderPorts* ports) {
     ShortFileName(PendingFileName, shortName, sizeof shortName);
     if (FileIsEmpty(PendingFileName)) DeleteFileA(PendingFileName);
     if (strcmp(shortName, PendingFileName) != 0 && FileIsEmpty(shortName)) DeleteFileA(shortName);
+    HeldLeftOver = HeldLeftOver && (FileIsEmpty(PendingFileName) || FileIsEmpty(shortName));
 }
 
 // Before a new name is chosen: the previous attempt's file gets its full
@@ -870,6 +880,7 @@ void ResetSession(void) {
     memset(CollectedMessages, 0, sizeof CollectedMessages);
     WasInterrupted = 0;
     CaptureIdle = 0;
+    HeldLeftOver = 0;
 }
 
 DWORD CaptureAppCheckCost(void) { return CheckCostMs; }
@@ -902,6 +913,7 @@ void WatchCaptureApp(const RecorderPorts* ports, const TickTime* tick, int press
         asked = 1;
     }
     StopLatePress(ports, tick);
+    if (HeldLeftOver && (CurrentRecorderState == Idle || CurrentRecorderState == Completed)) RemoveEmptyLeftOver(ports);
     TakeSilenceSize();  // a silence the checks just met
     // What the probe and the checks cost, as the most of the last few: the
     // span before an instant in which they are left out.

@@ -79,6 +79,7 @@ void ReadConfig(CaptureModelConfig* config) {
     config->RecordsWithoutDevice = ReadConfigInt(path, SimKeyRecordsWithoutDevice, config->RecordsWithoutDevice) != 0;
     config->FailureBoxDelayMs = ReadConfigInt(path, SimKeyFailureBoxDelayMs, config->FailureBoxDelayMs);
     config->RenameDelayMs = (uint32_t)ReadConfigInt(path, SimKeyRenameDelayMs, (int32_t)config->RenameDelayMs);
+    config->HoldsFileUntilNamed = ReadConfigInt(path, SimKeyHoldsFileUntilNamed, config->HoldsFileUntilNamed) != 0;
     config->BoxCloseIgnores = ReadConfigInt(path, SimKeyBoxCloseIgnores, config->BoxCloseIgnores);
     config->LossEndsRecording = ReadConfigInt(path, SimKeyLossEndsRecording, config->LossEndsRecording) != 0;
     config->LostStatusBoxes = (uint32_t)ReadConfigInt(path, SimKeyLostStatusBoxes, (int32_t)config->LostStatusBoxes);

@@ -32,6 +32,7 @@ inline constexpr char SimKeyKindModel[] = "KindModel";                          
 inline constexpr char SimKeyRecordsWithoutDevice[] = "RecordsWithoutDevice";    // [1]
 inline constexpr char SimKeyFailureBoxDelayMs[] = "FailureBoxDelayMs";          // [0] -1: box first, end at its close
 inline constexpr char SimKeyRenameDelayMs[] = "RenameDelayMs";                  // [0] stop to full name
+inline constexpr char SimKeyHoldsFileUntilNamed[] = "HoldsFileUntilNamed";      // [0] stopped file open until named
 inline constexpr char SimKeyBoxCloseIgnores[] = "BoxCloseIgnores";              // [0] SC_CLOSEs each box ignores
 inline constexpr char SimKeyLossEndsRecording[] = "LossEndsRecording";          // [0]
 inline constexpr char SimKeyLostStatusBoxes[] = "LostStatusBoxes";              // [15] bit n: status box n + 1

@@ -129,37 +129,87 @@ protected:
     bool pressed = false;
 };
 
-// CaptureApp names the file it stopped at once, or only later: whichever
-// name the empty file has when the undo looks, it goes.
+// CaptureApp names the file it stopped at once, or only later, and may keep
+// it open until then, so that it cannot be deleted under its short name:
+// whichever name the empty file has when the undo looks, it goes, and nothing
+// in the log claims it. One held for longer than the undo waits goes before
+// the next name is chosen.
+struct RenameCase {
+    uint32_t DelayMs;
+    BOOL Held;
+    bool LeftUntilNextStart;
+};
 class RecorderPressWithoutDeviceRename : public RecorderPressWithoutDevice,
-                                         public ::testing::WithParamInterface<uint32_t> {};
+                                         public ::testing::WithParamInterface<RenameCase> {};
 
 TEST_P(RecorderPressWithoutDeviceRename, PressTakenWithNoDeviceIsUndone) {
+    const RenameCase& c = GetParam();
     world.Model.Config.RecordsWithoutDevice = TRUE;
-    world.Model.Config.RenameDelayMs = GetParam();
+    world.Model.Config.RenameDelayMs = c.DelayMs;
+    world.Model.Config.HoldsFileUntilNamed = c.Held;
     ASSERT_EQ(0, Add("news.avi", At(11, 50, 5), 0, 1, Once));
     ASSERT_TRUE(world.RunUntilTime(At(11, 50, 15), 200));
     EXPECT_EQ(Starting, CurrentRecorderState.load());
     EXPECT_EQ(1, world.CaptureApp.Clicks[SimRecordButton]);
     EXPECT_EQ(1, world.Model.RecordingsStarted);  // taken, with nothing to record
     EXPECT_EQ(SimNotRecording, world.Model.RecordState);
-    EXPECT_EQ((std::vector<std::string>{"Tarvolin.log"}), world.Dir.Names());
+    const std::vector<std::string> left = {"Tarvolin.log", "news_000.avi"}, none = {"Tarvolin.log"};
+    EXPECT_EQ(c.LeftUntilNextStart ? left : none, world.Dir.Names());
     EXPECT_EQ((std::vector<std::string>{"V-Osprin.exe起動", "DV機器が切断されました"}), world.LogTexts());
     RestoreDevice(&world.Model);
     ASSERT_TRUE(RunThroughReport(300));
-    EXPECT_EQ((std::vector<std::string>{"V-Osprin.exe起動", "DV機器が切断されました", Path("news_000.avi") + " 録画開始",
-                                        Path("news_000.avi") + " 録画開始が予定より13.2秒遅れました",
+    std::vector<std::string> texts = world.LogTexts();
+    ASSERT_EQ(5u, texts.size()) << ::testing::PrintToString(texts);
+    // Begun some 13 s late: the undo's waits move the tick a little.
+    EXPECT_EQ(0u, texts[3].find(Path("news_000.avi") + " 録画開始が予定より13.")) << texts[3];
+    texts[3] = "";
+    EXPECT_EQ((std::vector<std::string>{"V-Osprin.exe起動", "DV機器が切断されました", Path("news_000.avi") + " 録画開始", "",
                                         Path("news_000.avi") + " 録画終了"}),
-              world.LogTexts());
+              texts);
     EXPECT_EQ(Interrupted, Result());
     world.RunTicks(8);  // the recording's own late name
-    EXPECT_EQ((std::vector<std::string>{"Tarvolin.log", "news_000.avi"}), world.Dir.Names());
+    EXPECT_EQ(left, world.Dir.Names());
     ExpectLogTellsTheTruth();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RecorderPressWithoutDeviceRename, ::testing::Values(0u, 300u, 700u, 3000u),
-                         [](const ::testing::TestParamInfo<uint32_t>& info) {
-                             return "RenamedAfter" + std::to_string(info.param) + "Ms";
+// Held past the undo, and the device never comes back: the empty file is
+// gone once the reservation is over, and the log names no file.
+TEST_F(RecorderPressWithoutDevice, FileHeldPastTheUndoGoesWhenTheDeviceNeverComesBack) {
+    world.Model.Config.RecordsWithoutDevice = TRUE;
+    world.Model.Config.RenameDelayMs = 3000;
+    world.Model.Config.HoldsFileUntilNamed = TRUE;
+    ASSERT_EQ(0, Add("news.avi", At(11, 50, 5), 0, 1, Once));
+    ASSERT_TRUE(world.RunUntilTime(At(11, 52, 0), 300));
+    EXPECT_EQ(Idle, CurrentRecorderState.load());
+    EXPECT_EQ((std::vector<std::string>{"Tarvolin.log"}), world.Dir.Names());
+    for (const std::string& text : world.LogTexts()) EXPECT_EQ(std::string::npos, text.find("news_")) << text;
+    ExpectLogTellsTheTruth();
+}
+
+// The undone press is no press of ours still to come: after the end, a
+// recording the user starts in CaptureApp is left alone.
+TEST_F(RecorderPressWithoutDevice, UserRecordingAfterTheEndIsLeftAlone) {
+    world.Model.Config.RecordsWithoutDevice = TRUE;
+    ASSERT_EQ(0, Add("news.avi", At(11, 50, 5), 0, 1, Once));
+    ASSERT_TRUE(world.RunUntilTime(At(11, 51, 20), 300));
+    EXPECT_EQ(Idle, CurrentRecorderState.load());
+    const int stops = world.CaptureApp.Clicks[SimStopButton];
+    RestoreDevice(&world.Model);
+    ASSERT_TRUE(ModelSetText(&world.Model, SimFileNameBox, Path("mine.avi").c_str()));
+    ASSERT_TRUE(PostModelClick(&world.Model, SimRecordButton));
+    ASSERT_TRUE(world.RunUntilTime(At(11, 52, 0), 300));
+    EXPECT_EQ(SimRecording, world.Model.RecordState) << "the user's recording was stopped";
+    EXPECT_EQ(stops, world.CaptureApp.Clicks[SimStopButton]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderPressWithoutDeviceRename,
+                         ::testing::Values(RenameCase{0, FALSE, false}, RenameCase{300, FALSE, false},
+                                           RenameCase{700, FALSE, false}, RenameCase{3000, FALSE, false},
+                                           RenameCase{300, TRUE, false}, RenameCase{700, TRUE, false},
+                                           RenameCase{3000, TRUE, true}),
+                         [](const ::testing::TestParamInfo<RenameCase>& info) {
+                             return "RenamedAfter" + std::to_string(info.param.DelayMs) + "Ms" +
+                                    (info.param.Held ? "HeldOpen" : "");
                          });
 
 }  // namespace

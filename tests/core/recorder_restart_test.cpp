@@ -286,4 +286,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, RecorderLateTakeAfterTheEnd,
                                            LateTakeCase{"AfterTheMinute", 90000, false}),
                          [](const ::testing::TestParamInfo<LateTakeCase>& info) { return std::string(info.param.Name); });
 
+// Once the watch has nothing of ours left to stop (the late start stopped, or
+// the press taken before the end and stopped with the recording), a
+// recording the user starts in CaptureApp within that minute is left alone.
+struct UserAfterCase {
+    const char* Name;
+    int32_t TakenAfterMs;  // from the restart's press
+    WORD UserSecond;       // of 11:52, when the user presses record
+};
+
+class RecorderUserRecordsAfterTheEnd : public RecorderTest, public ::testing::WithParamInterface<UserAfterCase> {};
+
+TEST_P(RecorderUserRecordsAfterTheEnd, IsLeftAlone) {
+    const UserAfterCase& c = GetParam();
+    BeginCapture(3);  // to 11:52
+    ASSERT_TRUE(world.RunUntilTime(At(11, 51, 50), 400));
+    world.Model.Config.RecordDelayMs = c.TakenAfterMs;
+    StopRecordingBySelf(&world.Model);
+    ASSERT_TRUE(world.RunUntilTime(At(11, 52, c.UserSecond), 2000));
+    EXPECT_EQ(Idle, CurrentRecorderState.load());
+    EXPECT_EQ(2, world.Model.RecordingsStarted);
+    EXPECT_EQ(2, world.Model.RecordingsStopped);
+    const int stops = world.CaptureApp.Clicks[SimStopButton];
+    world.Model.Config.RecordDelayMs = 0;
+    ASSERT_TRUE(ModelSetText(&world.Model, SimFileNameBox, Path("mine.avi").c_str()));
+    ASSERT_TRUE(PostModelClick(&world.Model, SimRecordButton));
+    ASSERT_TRUE(world.RunUntilTime(At(11, 53, 30), 2000));
+    EXPECT_EQ(SimRecording, world.Model.RecordState) << "the user's recording was stopped";
+    EXPECT_EQ(stops, world.CaptureApp.Clicks[SimStopButton]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecorderUserRecordsAfterTheEnd,
+                         ::testing::Values(UserAfterCase{"LateStartStopped", 30000, 40},
+                                           UserAfterCase{"TakenBeforeTheEnd", 8500, 20}),
+                         [](const ::testing::TestParamInfo<UserAfterCase>& info) { return std::string(info.param.Name); });
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,6 +64,14 @@ struct StoredRect {
     int Left, Top, Right, Bottom;
 };
 
+void WriteStoredRect(TarvolinRun& run, const StoredRect& c) {
+    run.WriteIni(IniText({{"Window",
+                           {{"Left", std::to_string(c.Left)},
+                            {"Top", std::to_string(c.Top)},
+                            {"Right", std::to_string(c.Right)},
+                            {"Bottom", std::to_string(c.Bottom)}}}}));
+}
+
 TEST(ProgramDpi, WindowOfA96DpiRunHoldsItsControlsAndWholeTexts) {
     const int dpi = ScreenDpi();
     // The harness names the DPI it set up: a prefix that did not take it
@@ -80,11 +89,7 @@ TEST(ProgramDpi, WindowOfA96DpiRunHoldsItsControlsAndWholeTexts) {
         run.WriteList("D:\\録画\\news.avi|" + ListTime(2030, 12, 28, 23, 59) + "|59|999|1|1\r\n" +
                       "C:\\rec\\drama.avi|" + ListTime(2031, 1, 8, 8, 30) + "|5|120|16395|2\r\n" +
                       "C:\\rec\\anime.avi|" + ListTime(2031, 1, 5, 21, 0) + "|30|54|8194|3\r\n");
-        run.WriteIni(IniText({{"Window",
-                               {{"Left", std::to_string(c.Left)},
-                                {"Top", std::to_string(c.Top)},
-                                {"Right", std::to_string(c.Right)},
-                                {"Bottom", std::to_string(c.Bottom)}}}}));
+        WriteStoredRect(run, c);
         ASSERT_TRUE(run.Start());
         ASSERT_TRUE(run.WaitInTray());
         ASSERT_TRUE(run.Open());
@@ -121,6 +126,44 @@ TEST(ProgramDpi, WindowOfA96DpiRunHoldsItsControlsAndWholeTexts) {
         PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
         EXPECT_TRUE(WaitFor([&] { return !IsWindow(chooser); }, 10000));
         ASSERT_EQ(0, run.Exit());
+    }
+}
+
+// The rectangle MainWindow opens on when the settings hold stored.
+bool OpenedRect(const StoredRect& stored, RECT* opened) {
+    TarvolinRun run;
+    run.WriteList("");
+    WriteStoredRect(run, stored);
+    if (!run.Start() || !run.WaitInTray() || !run.Open()) return false;
+    GetWindowRect(run.Main(), opened);
+    return run.Exit() == 0;
+}
+
+// A stored rectangle smaller than the dialog: at 96 DPI it is taken as it is;
+// above, only the side that is too short grows, from the top-left corner, to
+// the dialog's own size there (the size the template's 96-DPI rectangle grows
+// to). Each side is judged by its own measure: the narrow one is still wider
+// than the dialog is high and lower than it is wide. Both start off the
+// origin, apart in x and y, so that no edge can pass for the other.
+TEST(ProgramDpi, StoredRectangleTooSmallGrowsOnlyAboveBaseDpiAndOnlyWhereShort) {
+    const int dpi = ScreenDpi();
+    RECT fit;
+    ASSERT_TRUE(OpenedRect({"Template", 0, 0, 473, 290}, &fit));
+    const int width = fit.right - fit.left, height = fit.bottom - fit.top;
+    ASSERT_GT(width - height, 60) << "the cases need a dialog wider than high";
+    const StoredRect cases[] = {
+        {"Narrow", 40, 30, 40 + width - 60, 30 + height + (width - height) / 2},
+        {"Short", 40, 30, 40 + width + 100, 30 + height - 40},
+    };
+    for (const StoredRect& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " at " + std::to_string(dpi) + " dpi");
+        RECT opened;
+        ASSERT_TRUE(OpenedRect(c, &opened));
+        const bool grows = dpi > 96;
+        EXPECT_EQ(c.Left, opened.left);
+        EXPECT_EQ(c.Top, opened.top);
+        EXPECT_EQ(grows ? c.Left + std::max(c.Right - c.Left, width) : c.Right, opened.right);
+        EXPECT_EQ(grows ? c.Top + std::max(c.Bottom - c.Top, height) : c.Bottom, opened.bottom);
     }
 }
 

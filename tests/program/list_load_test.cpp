@@ -23,33 +23,50 @@ TEST(ProgramList, AFolderInPlaceOfTheListIsReportedAndNothingIsSaved) {
 }
 
 // Reservations added while no list file is open cannot be kept: the exit
-// says so, and ends once the message is answered.
+// says so, and ends once the message is answered. A session end that comes
+// while the message is up takes over the exit where it stands: the message is
+// not shown a second time, and the session end returns only once the settings
+// are written, with the program ending.
 TEST(ProgramList, ReservationsThatCannotBeSavedAreWarnedOfAtTheExit) {
     using namespace editor;
-    TarvolinRun run;
-    CreateDirectoryA(run.ListPath().c_str(), nullptr);
-    ASSERT_TRUE(run.Start());
-    EXPECT_EQ(ListOpenFailedText, TakeBox(run, 20000));
-    ASSERT_TRUE(run.WaitInTray());
-    ASSERT_TRUE(run.Open());
-    HWND main = run.Main();
+    for (const char* how : {"Answered", "SessionEndInside"}) {
+        SCOPED_TRACE(how);
+        TarvolinRun run;
+        CreateDirectoryA(run.ListPath().c_str(), nullptr);
+        ASSERT_TRUE(run.Start());
+        EXPECT_EQ(ListOpenFailedText, TakeBox(run, 20000));
+        ASSERT_TRUE(run.WaitInTray());
+        ASSERT_TRUE(run.Open());
+        HWND main = run.Main();
 
-    ASSERT_TRUE(Click(main, Browse));
-    HWND dialog = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (dialog = FindProcessWindow(run.Id(), "#32770", "録画ファイル名入力")) != nullptr; },
-                        10000));
-    const std::string name = run.Dir.File("news.avi");
-    ASSERT_EQ(TRUE, SendTo(GetDlgItem(dialog, 0x480), WM_SETTEXT, 0, (LPARAM)name.c_str()));
-    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    ASSERT_TRUE(WaitFor([&] { return ControlText(main, FileName) == name; }, 10000));
-    ASSERT_TRUE(TypeFields(main, {"2031", "1", "1", "0", "0", "0", "30"}));
-    ASSERT_EQ("", PressAndTakeBox(run, Add, [&] { return ListRowCount(GetDlgItem(main, ListId)) == 1; }));
-    ASSERT_EQ(1, ListRowCount(GetDlgItem(main, ListId)));
+        ASSERT_TRUE(Click(main, Browse));
+        HWND dialog = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            return (dialog = FindProcessWindow(run.Id(), "#32770", "録画ファイル名入力")) != nullptr;
+        }, 10000));
+        const std::string name = run.Dir.File("news.avi");
+        ASSERT_EQ(TRUE, SendTo(GetDlgItem(dialog, 0x480), WM_SETTEXT, 0, (LPARAM)name.c_str()));
+        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(WaitFor([&] { return ControlText(main, FileName) == name; }, 10000));
+        ASSERT_TRUE(TypeFields(main, {"2031", "1", "1", "0", "0", "0", "30"}));
+        ASSERT_EQ("", PressAndTakeBox(run, Add, [&] { return ListRowCount(GetDlgItem(main, ListId)) == 1; }));
+        ASSERT_EQ(1, ListRowCount(GetDlgItem(main, ListId)));
 
-    run.Command(30001);
-    EXPECT_EQ(ListNotSavedText, TakeBox(run, 20000));
-    EXPECT_EQ(0, run.WaitExit(30000));
-    EXPECT_NE(0u, GetFileAttributesA(run.ListPath().c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+        run.Command(30001);
+        if (how[0] == 'A') {
+            EXPECT_EQ(ListNotSavedText, TakeBox(run, 20000));
+        } else {
+            HWND box = run.WaitBox();
+            ASSERT_NE(nullptr, box);
+            ASSERT_TRUE(WaitFor([&] { return TarvolinRun::BoxText(box) == ListNotSavedText; }, 5000));
+            DWORD_PTR answer = 0;
+            ASSERT_NE(0, SendMessageTimeoutA(main, WM_ENDSESSION, 1, 0, SMTO_NORMAL, 20000, &answer))
+                << "the session end did not return: a box of its own?";
+            EXPECT_EQ("No", run.Setting("Window", "AlwaysTop")) << "returned before the settings were written";
+        }
+        EXPECT_EQ(0, run.WaitExit(30000));
+        EXPECT_NE(0u, GetFileAttributesA(run.ListPath().c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+    }
 }
 
 // The first instance holds its list: a second one started on the same list

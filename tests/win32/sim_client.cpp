@@ -81,6 +81,7 @@ BOOL WriteSimConfig(const std::string& exe, const CaptureModelConfig& config) {
     ok = WriteKey(path, SimKeyRecordsWithoutDevice, config.RecordsWithoutDevice ? 1 : 0) && ok;
     ok = WriteKey(path, SimKeyFailureBoxDelayMs, config.FailureBoxDelayMs) && ok;
     ok = WriteKey(path, SimKeyRenameDelayMs, (long)config.RenameDelayMs) && ok;
+    ok = WriteKey(path, SimKeyHoldsFileUntilNamed, config.HoldsFileUntilNamed ? 1 : 0) && ok;
     ok = WriteKey(path, SimKeyBoxCloseIgnores, config.BoxCloseIgnores) && ok;
     ok = WriteKey(path, SimKeyLossEndsRecording, config.LossEndsRecording ? 1 : 0) && ok;
     ok = WriteKey(path, SimKeyLostStatusBoxes, (long)config.LostStatusBoxes) && ok;

@@ -1,0 +1,164 @@
+// The program's start-up in this process, as WinMain makes it: the main
+// window from its template with the program's own procedure, the list named
+// on the command line, the settings in a folder of the test's own, and
+// RecorderThread running; the system's calls replaced at their seams (the
+// restart registration's lookup, the tray icon and its balloons). A process
+// starts and exits the program once, so each test runs as its own entry.
+#include <windows.h>
+#include <shellapi.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "settings/options.h"
+#include "settings/settings_store.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
+#include "tests/win32/live_support.h"
+#include "tests/win32/main_window_template.h"
+#include "ui/ui.h"
+
+namespace {
+
+int RestartsRegistered;
+std::wstring RestartArguments;
+DWORD RestartFlags;
+HRESULT WINAPI FakeRegisterRestart(PCWSTR arguments, DWORD flags) {
+    ++RestartsRegistered;
+    RestartArguments = arguments ? arguments : L"(null)";
+    RestartFlags = flags;
+    return S_OK;
+}
+FARPROC FakeLookUp(const char* name) {
+    return std::string(name) == "RegisterApplicationRestart" ? (FARPROC)(void*)FakeRegisterRestart : nullptr;
+}
+
+BOOL WINAPI FakeShell(DWORD, PNOTIFYICONDATAA) { return TRUE; }
+std::vector<std::string> BalloonTitles;
+BOOL WINAPI FakeShellWide(DWORD, PNOTIFYICONDATAW data) {
+    char title[256] = "";
+    if (data->uFlags & NIF_INFO)
+        WideCharToMultiByte(932, 0, data->szInfoTitle, -1, title, sizeof title, nullptr, nullptr);
+    if (title[0]) BalloonTitles.push_back(title);
+    return TRUE;
+}
+BOOL BalloonsShown(void) { return TRUE; }
+
+const char MissedTitle[] = "予約を録画できませんでした";
+
+std::string Cell(HWND list, int row, int column) {
+    char text[256] = "";
+    LVITEMA item = {};
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(list, LVM_GETITEMTEXTA, row, (LPARAM)&item);
+    return text;
+}
+
+// Serves this thread's messages, as WinMain's loop does, until done() holds
+// or the time is up; whether it held.
+template <class Done>
+bool PumpUntil(Done done, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) return done();
+            if (MainWindow && IsDialogMessageA(MainWindow, &message)) continue;
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        if (done()) return true;
+        if (GetTickCount() - start >= timeoutMs) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+}
+
+class StartUp : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int started;
+        if (started++) GTEST_SKIP() << "the program starts once a process: run each test as its own entry";
+        LookUpKernel32Function = FakeLookUp;
+        ShellNotifyIcon = FakeShell;
+        ShellNotifyIconWide = FakeShellWide;
+        ShellShowsBalloons = BalloonsShown;
+        OverrideProgramFolder((dir_.Path() + "\\").c_str());
+        list_ = dir_.File("list.lst");
+        commandLine_ = "\"" + list_ + "\"";
+    }
+    void TearDown() override {
+        EXPECT_TRUE(Exit()) << "the exit did not end";
+        OverrideProgramFolder(nullptr);
+    }
+    // The ordered exit, as "終了" runs it; whether it ended.
+    bool Exit() {
+        if (!window_ || !IsWindow(window_)) return true;
+        PostMessageA(window_, WM_APPEXIT, 0, 0);
+        return PumpUntil([&] { return !IsWindow(window_); }, 60000);
+    }
+    std::vector<std::string> Log() const { return LogTexts(dir_.File("Tarvolin.log")); }
+
+    // A Once reservation long past, which the first tick finds missed; the
+    // log on, and the notification option as given.
+    bool Start(const char* notify) {
+        FILETIME past = LocalTime(2008, 2, 28, 15, 52);
+        char line[128];
+        snprintf(line, sizeof line, "C:\\rec\\news.avi|%lX|%lX|10|30|1|1\r\n", (unsigned long)past.dwHighDateTime,
+                 (unsigned long)past.dwLowDateTime);
+        TempDir::WriteAll(list_, line);
+        TempDir::WriteAll(dir_.File("Tarvolin.ini"), std::string("[Program]\r\nLog=Yes\r\nNotify=") + notify + "\r\n");
+        AppCommandLine = commandLine_.c_str();
+        window_ = OpenMainWindowTemplate(MainDialogProc);
+        return window_ != nullptr;
+    }
+    // The first tick has marked the reservation missed, and the close into
+    // the tray has put the icon there for its notification; then a moment
+    // for a notification noted to be shown.
+    bool Settled() {
+        if (!PumpUntil([&] { return Cell(ReservationListView, 0, 4) == "一回/未遂" && TrayIconAdded; }, 20000))
+            return false;
+        PumpUntil([] { return false; }, 1000);
+        return true;
+    }
+    int MissedBalloons() const {
+        int count = 0;
+        for (const std::string& title : BalloonTitles) count += title == MissedTitle;
+        return count;
+    }
+
+    TempDir dir_;
+    std::string list_, commandLine_;
+    HWND window_ = nullptr;
+};
+
+// Registered for a restart after an update, with this run's list; the first
+// tick's missed reservation is logged, and with notifications off in the
+// settings it is not told.
+TEST_F(StartUp, RegistersForRestartAndKeepsTheFirstTickQuietWithNotificationsOff) {
+    ASSERT_TRUE(Start("No"));
+    ASSERT_TRUE(Settled()) << Cell(ReservationListView, 0, 4);
+    EXPECT_EQ(1, RestartsRegistered);
+    WCHAR expected[MAX_PATH + 2] = L"";
+    MultiByteToWideChar(CP_ACP, 0, commandLine_.c_str(), -1, expected, MAX_PATH + 2);
+    EXPECT_TRUE(RestartArguments == expected);
+    EXPECT_EQ(3u, RestartFlags);
+    EXPECT_EQ(0, MissedBalloons());
+    EXPECT_EQ(0, NotifyUserEnabled.load());
+    ASSERT_TRUE(Exit());
+    int missed = 0;
+    for (const std::string& text : Log()) missed += text.find("C:\\rec\\news.avi 録画未遂 2008-02-28 15:52") == 0;
+    EXPECT_EQ(1, missed) << ::testing::PrintToString(Log());
+}
+
+// With them on, what the first tick found missed is told once.
+TEST_F(StartUp, TellsWhatTheFirstTickFoundMissedWithNotificationsOn) {
+    ASSERT_TRUE(Start("Yes"));
+    ASSERT_TRUE(Settled()) << Cell(ReservationListView, 0, 4);
+    EXPECT_TRUE(PumpUntil([&] { return MissedBalloons() > 0; }, 10000));
+    EXPECT_EQ(1, MissedBalloons());
+}
+
+}  // namespace
