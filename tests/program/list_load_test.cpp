@@ -52,6 +52,8 @@ TEST(ProgramList, ReservationsThatCannotBeSavedAreWarnedOfAtTheExit) {
         ASSERT_EQ("", PressAndTakeBox(run, Add, [&] { return ListRowCount(GetDlgItem(main, ListId)) == 1; }));
         ASSERT_EQ(1, ListRowCount(GetDlgItem(main, ListId)));
 
+        RECT shown;
+        ASSERT_TRUE(GetWindowRect(main, &shown));
         run.Command(30001);
         if (how[0] == 'A') {
             EXPECT_EQ(ListNotSavedText, TakeBox(run, 20000));
@@ -66,6 +68,12 @@ TEST(ProgramList, ReservationsThatCannotBeSavedAreWarnedOfAtTheExit) {
         }
         EXPECT_EQ(0, run.WaitExit(30000));
         EXPECT_NE(0u, GetFileAttributesA(run.ListPath().c_str()) & FILE_ATTRIBUTE_DIRECTORY);
+        // Written once, from the window as it was: not again by the exit the
+        // session end interrupted, from a window already gone.
+        EXPECT_EQ(std::to_string(shown.left), run.Setting("Window", "Left"));
+        EXPECT_EQ(std::to_string(shown.top), run.Setting("Window", "Top"));
+        EXPECT_EQ(std::to_string(shown.right), run.Setting("Window", "Right"));
+        EXPECT_EQ(std::to_string(shown.bottom), run.Setting("Window", "Bottom"));
     }
 }
 
