@@ -283,8 +283,43 @@ TEST_P(RecorderLateTakeAfterTheEnd, WatchedForAMinute) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecorderLateTakeAfterTheEnd,
                          ::testing::Values(LateTakeCase{"HalfAMinuteLater", 30000, true},
+                                           LateTakeCase{"JustInsideTheMinute", 57000, true},
                                            LateTakeCase{"AfterTheMinute", 90000, false}),
                          [](const ::testing::TestParamInfo<LateTakeCase>& info) { return std::string(info.param.Name); });
+
+// A sleep of the PC inside that minute lengthens it by the sleep: CaptureApp
+// slept too, and may make the start only once it wakes, past the minute.
+TEST_F(RecorderRestart, SleepInsideTheMinuteOfALatePressLengthensIt) {
+    BeginCapture(3);  // to 11:52
+    ASSERT_TRUE(world.RunUntilTime(At(11, 51, 50), 400));
+    world.Model.Config.RecordDelayMs = 30000;
+    StopRecordingBySelf(&world.Model);
+    world.Clock.ScheduleMachineSleep((2 * 60 + 10) * 1000, 55000, nullptr);  // 11:52:10 to 11:53:05
+    ASSERT_TRUE(world.RunUntilTime(At(11, 55), 2000));
+    EXPECT_EQ(2, world.Model.RecordingsStarted);
+    EXPECT_EQ(2, world.Model.RecordingsStopped);
+    EXPECT_EQ(SimNotRecording, world.Model.RecordState) << "the late start after the sleep was not stopped";
+}
+
+// An exit inside that minute leaves a stop in CaptureApp's queue behind the
+// press it has not acted on: a CaptureApp that hangs with the start still to
+// make, and so before it takes the stop, makes the late start and then stops
+// it once it answers again.
+TEST_F(RecorderRestart, ExitWhileALatePressMayBeTakenLeavesAStopBehindIt) {
+    BeginCapture(3);  // to 11:52
+    ASSERT_TRUE(world.RunUntilTime(At(11, 51, 50), 400));
+    world.Model.Config.RecordDelayMs = 30000;
+    StopRecordingBySelf(&world.Model);
+    ASSERT_TRUE(world.RunUntilTime(At(11, 52, 5), 2000));
+    ASSERT_EQ(Idle, CurrentRecorderState.load());
+    ASSERT_EQ(SimStartPending, world.Model.RecordState);
+    HangModel(&world.Model, world.Clock.ElapsedMs(), 60000);
+    RecorderThreadId = 1234;
+    StopRequested = 1;
+    ASSERT_TRUE(world.RunUntil([&] { return Trace.back().Result == 0; }, 5));
+    world.Clock.Advance(70000);  // it answers, and takes the stop behind the start
+    EXPECT_EQ(SimNotRecording, world.Model.RecordState) << "CaptureApp was left recording after the exit";
+}
 
 // Once the watch has nothing of ours left to stop (the late start stopped, or
 // the press taken before the end and stopped with the recording), a
