@@ -39,7 +39,7 @@ INT_PTR CALLBACK HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return MainDialogProc(window, message, wParam, lParam);
 }
 
-TEST(MainWindowExit, SavesTheListAndSettingsWholeAndLeavesTheRowsToTheProcessEnd) {
+TEST(MainWindowExit, SavesTheListWholeAndLeavesTheRowsToTheProcessEnd) {
     TempDir dir;
     OverrideProgramFolder((dir.Path() + "\\").c_str());
     const std::string path = dir.File("Tarvolin.lst");
@@ -55,6 +55,8 @@ TEST(MainWindowExit, SavesTheListAndSettingsWholeAndLeavesTheRowsToTheProcessEnd
     }
     TempDir::WriteAll(path, bytes);
 
+    const std::string ini = dir.File("Tarvolin.ini");
+    WritePrivateProfileStringA("Program", "Serial", "No", ini.c_str());
     HWND window = OpenMainWindowTemplate(HostProc);
     ASSERT_TRUE(window != nullptr);
     InsertListColumns();
@@ -70,9 +72,11 @@ TEST(MainWindowExit, SavesTheListAndSettingsWholeAndLeavesTheRowsToTheProcessEnd
     EXPECT_EQ(0, RowDeletions) << "the list view freed its rows one by one";
     EXPECT_EQ(INVALID_HANDLE_VALUE, ListFileHandle);
     EXPECT_EQ(bytes, TempDir::ReadAll(path));
+    // The start-up read no settings here, so the exit writes none back: the
+    // option changed in memory is not put over the file's own.
     char serial[8] = "";
-    GetPrivateProfileStringA("Program", "Serial", "", serial, sizeof serial, dir.File("Tarvolin.ini").c_str());
-    EXPECT_STREQ("Yes", serial);
+    GetPrivateProfileStringA("Program", "Serial", "", serial, sizeof serial, ini.c_str());
+    EXPECT_STREQ("No", serial);
 
     // Whatever the exit left undone, so that no later test inherits it (the
     // exit sequence runs once in a process).
