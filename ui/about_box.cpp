@@ -6,11 +6,12 @@
 #include "recorder/status_line.h"
 #include "ui/resource_ids.h"
 #include "ui/ui.h"
+#include "ui/version.h"
 
 namespace {
 
-const int VersionMajor = 1;
-const int VersionMinor = 4;
+const int VersionMajor = TARVOLIN_VERSION_MAJOR;
+const int VersionMinor = TARVOLIN_VERSION_MINOR;
 const char NoticeLine[] = "予約した時刻にV-Osprinで録画します";
 
 void OnInitAbout(HWND box) {

@@ -4,10 +4,11 @@
 # packs it with scripts/dist.sh, unpacks it, and checks that its exe is the
 # built one stripped (no symbol table, no debug sections, the same bytes as the
 # built exe stripped here, the same link stamp) while the exe kept beside the
-# zip is the built one byte for byte, symbols and all; that its guides are code
-# page 932 with CR LF and name what the program shows (every item of the tray
-# menu, every outcome word); and that the stripped exe starts from the unpacked
-# folder into the tray and exits in order.
+# zip is the built one byte for byte, symbols and all; that its guides are
+# UTF-16 with a byte-order mark and CR LF, read back as their sources, and name
+# what the program shows (every item of the tray menu, every outcome word); and
+# that the stripped exe starts from the unpacked folder into the tray and exits
+# in order.
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=$1
@@ -71,18 +72,31 @@ sed -n 's/^const char ListOpenFailedText\[\] = "\(.*\)";$/\1/p' "$root/reservati
 # Every reason a missed reservation's log line can give.
 sed -n 's/^ *\(case Missed[A-Za-z]*\|default\): return "\(.*\)";$/\2/p' "$root/recorder/miss_reason.cpp" >>"$names"
 check "menu items, outcome words, the list's message and the missed reasons were found ($(wc -l <"$names"))" [ "$(wc -l <"$names")" -ge 27 ]
+# A guide as shipped: the UTF-16 byte-order mark, then UTF-16 little-endian
+# text that decodes to the source, every line ended by CR LF. The names it
+# must quote are looked for in code page 932, the bytes the program shows
+# (the compiler turns its literals into 932 through the same iconv).
 for lang in ja en; do
     guide="$folder/readme_$lang.txt"
+    source="$root/docs/guide-$lang.txt"
     check "readme_$lang.txt is there" [ -s "$guide" ]
-    check "readme_$lang.txt has no byte-order mark" [ "$(head -c 3 "$guide" | od -An -tx1 | tr -d ' ')" != efbbbf ]
-    lines=$(tr -cd '\n' <"$guide" | wc -c)
-    crlf=$(grep -c "$cr\$" "$guide")
-    check "readme_$lang.txt ends every line with CR LF ($crlf of $lines)" [ "$lines" -gt 0 -a "$crlf" -eq "$lines" ]
+    mark=$(head -c 2 "$guide" | od -An -tx1 | tr -d ' ')
+    check "readme_$lang.txt starts with the UTF-16 little-endian byte-order mark ($mark)" [ "$mark" = fffe ]
     decoded="$work/readme_$lang.utf8"
-    check "readme_$lang.txt decodes as code page 932" iconv -f CP932 -t UTF-8 "$guide" -o "$decoded"
-    check "readme_$lang.txt is docs/guide-$lang.txt" sh -c "tr -d '\r' <'$decoded' | cmp -s - '$root/docs/guide-$lang.txt'"
+    check "readme_$lang.txt after its mark decodes as UTF-16 little-endian" \
+        sh -c "tail -c +3 '$guide' | iconv -f UTF-16LE -t UTF-8 >'$decoded'"
+    lines=$(tr -cd '\n' <"$decoded" | wc -c)
+    crs=$(tr -cd '\r' <"$decoded" | wc -c)
+    crlf=$(grep -c "$cr\$" "$decoded")
+    check "readme_$lang.txt ends every line with CR LF and has no other CR ($lines lines, $crlf CR LF, $crs CR)" \
+        [ "$lines" -gt 0 -a "$crlf" -eq "$lines" -a "$crs" -eq "$lines" ]
+    sed "s/$cr\$//" "$decoded" >"$work/readme_$lang.lf"
+    check "readme_$lang.txt is docs/guide-$lang.txt" sh -c "tr -d '\r' <'$source' | cmp -s - '$work/readme_$lang.lf'"
+    cp932="$work/readme_$lang.cp932"
+    check "readme_$lang.txt converts to code page 932" iconv -f UTF-8 -t CP932 "$decoded" -o "$cp932"
     while IFS= read -r name; do
-        check "readme_$lang.txt names \"$name\"" grep -qF -- "$name" "$decoded"
+        bytes=$(printf '%s' "$name" | iconv -f UTF-8 -t CP932)
+        check "readme_$lang.txt names \"$name\"" env LC_ALL=C grep -qF -- "$bytes" "$cp932"
     done <"$names"
 done
 

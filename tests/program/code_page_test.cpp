@@ -32,6 +32,9 @@ bool ReadExeManifest(const std::string& exe, std::string* manifest) {
 // What the manifest says, its comments left out.
 struct ManifestFacts {
     std::string CommonControlsVersion, ActiveCodePage, DpiAware, DpiAwareness;
+    // The namespace each DPI element declares: Windows reads an element only
+    // in the one it belongs to.
+    std::string DpiAwareSchema, DpiAwarenessSchema;
     std::vector<std::string> SupportedOs;
     bool RequestsExecutionLevel = false;
 };
@@ -42,12 +45,20 @@ std::string AttributeIn(const std::string& element, const std::string& name) {
     at += key.size();
     return element.substr(at, element.find('"', at) - at);
 }
-std::string ElementText(const std::string& xml, const std::string& tag) {
+size_t ElementStart(const std::string& xml, const std::string& tag) {
     size_t at = xml.find("<" + tag + " ");
-    if (at == std::string::npos) at = xml.find("<" + tag + ">");
+    return at != std::string::npos ? at : xml.find("<" + tag + ">");
+}
+std::string ElementText(const std::string& xml, const std::string& tag) {
+    size_t at = ElementStart(xml, tag);
     if (at == std::string::npos) return "<none>";
     at = xml.find('>', at) + 1;
     return xml.substr(at, xml.find("</" + tag + ">", at) - at);
+}
+std::string ElementNamespace(const std::string& xml, const std::string& tag) {
+    const size_t at = ElementStart(xml, tag);
+    if (at == std::string::npos) return "<none>";
+    return AttributeIn(xml.substr(at, xml.find('>', at) - at), "xmlns");
 }
 ManifestFacts ReadManifestFacts(std::string xml) {
     for (size_t at; (at = xml.find("<!--")) != std::string::npos;) xml.erase(at, xml.find("-->", at) + 3 - at);
@@ -62,6 +73,8 @@ ManifestFacts ReadManifestFacts(std::string xml) {
     facts.ActiveCodePage = ElementText(xml, "activeCodePage");
     facts.DpiAware = ElementText(xml, "dpiAware");
     facts.DpiAwareness = ElementText(xml, "dpiAwareness");
+    facts.DpiAwareSchema = ElementNamespace(xml, "dpiAware");
+    facts.DpiAwarenessSchema = ElementNamespace(xml, "dpiAwareness");
     for (size_t at = 0; (at = xml.find("<supportedOS ", at)) != std::string::npos; ++at)
         facts.SupportedOs.push_back(AttributeIn(xml.substr(at, xml.find("/>", at) - at), "Id"));
     facts.RequestsExecutionLevel = xml.find("requestedExecutionLevel") != std::string::npos;
@@ -142,8 +155,13 @@ TEST(ProgramCodePage, ManifestAsksForWhatTheProgramNeeds) {
     ManifestFacts facts = ReadManifestFacts(manifest);
     EXPECT_EQ("6.0.0.0", facts.CommonControlsVersion);
     EXPECT_EQ("ja-JP", facts.ActiveCodePage);
-    EXPECT_EQ("true", facts.DpiAware);
-    EXPECT_EQ("PerMonitorV2", facts.DpiAwareness);
+    // Per-monitor v2 first, then v1 for Windows 10 1607, which knows the
+    // element but not v2 and, the element being there, ignores dpiAware;
+    // dpiAware alone for the Windows before it.
+    EXPECT_EQ("PerMonitorV2, PerMonitor", facts.DpiAwareness);
+    EXPECT_EQ("http://schemas.microsoft.com/SMI/2016/WindowsSettings", facts.DpiAwarenessSchema);
+    EXPECT_EQ("true/pm", facts.DpiAware);
+    EXPECT_EQ("http://schemas.microsoft.com/SMI/2005/WindowsSettings", facts.DpiAwareSchema);
     EXPECT_EQ((std::vector<std::string>{"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",
                                         "{1f676c76-80e1-4239-95bb-83d0f6d0da78}", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}),
               facts.SupportedOs);
