@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/win32/test_windows.h"
 #include "ui/ui.h"
 
 namespace {
@@ -164,19 +165,6 @@ FARPROC OfferedComctl32Function(const char* name) {
     case Comctl32::ItFails: return (FARPROC)(void*)FailingIconMetric;
     default: return nullptr;
     }
-}
-
-SIZE IconSize(HICON icon) {
-    ICONINFO info = {};
-    SIZE size = {0, 0};
-    if (!icon || !GetIconInfo(icon, &info)) return size;
-    BITMAP bitmap = {};
-    GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
-    size.cx = bitmap.bmWidth;
-    size.cy = info.hbmColor ? bitmap.bmHeight : bitmap.bmHeight / 2;
-    if (info.hbmColor) DeleteObject(info.hbmColor);
-    if (info.hbmMask) DeleteObject(info.hbmMask);
-    return size;
 }
 
 TEST_F(TrayIcon, TrayGetsTheSmallIconOfTheSmallIconSize) {
