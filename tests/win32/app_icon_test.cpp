@@ -1,6 +1,7 @@
 // Icon 103 of the built Tarvolin.exe as Windows reads it: its group holds an
-// image of every size the tray and the window take from 96 to 192 DPI (and
-// Explorer's largest), Windows picks that very image for the size, and each
+// image of every size the tray and the window take at 96, 120, 144 and 192
+// DPI (and Explorer's largest), Windows picks that very image for the size,
+// and each
 // shows the design: the white dial, the black hands, the red dot, and
 // nothing in the corner outside them.
 #include <windows.h>
@@ -100,7 +101,7 @@ std::vector<COLORREF> Drawn(HICON icon, int size, COLORREF background) {
     return pixels;
 }
 
-const int Sizes[] = {16, 20, 24, 32, 48, 256};
+const int Sizes[] = {16, 20, 24, 32, 40, 48, 64, 256};
 
 TEST_F(AppIconGroup, HoldsAnImageOfEverySize) {
     std::string sizes;

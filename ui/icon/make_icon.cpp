@@ -1,8 +1,8 @@
 // make_icon: writes the program's icon from its text image, or checks that a
 // committed .ico is still exactly that. The .ico holds the 32 x 32 16-colour
-// image of the text, then the same design drawn at 16, 20, 24, 48 and 256
-// pixels in 32-bit colour with an alpha channel: the sizes the tray and the
-// window's icons take at 96 to 192 DPI, and Explorer's largest view.
+// image of the text, then the same design drawn at 16, 20, 24, 40, 48, 64 and
+// 256 pixels in 32-bit colour with an alpha channel: the small and large
+// icon sizes at 96, 120, 144 and 192 DPI, and Explorer's largest view.
 //
 //   make_icon IMAGE.txt OUT.ico            writes OUT.ico
 //   make_icon --check IMAGE.txt ICON.ico   exit 0 when ICON.ico matches
@@ -44,7 +44,7 @@ constexpr Rgb kPalette[16] = {
 constexpr std::size_t kDirBytes = 6;
 constexpr std::size_t kEntryBytes = 16;
 // The drawn sizes, in the order they follow the 32 x 32 image.
-constexpr int kDrawnSizes[] = {16, 20, 24, 48, 256};
+constexpr int kDrawnSizes[] = {16, 20, 24, 40, 48, 64, 256};
 constexpr int kDrawnCount = sizeof kDrawnSizes / sizeof kDrawnSizes[0];
 constexpr std::size_t kImageCount = 1 + kDrawnCount;
 constexpr std::size_t kHeaderBytes = 40;

@@ -30,15 +30,18 @@ string(REPEAT "00" 14 pad14)
 string(REPEAT "${zero_xor}" 30 middle_xor)
 string(REPEAT "${clear_and}" 30 middle_and)
 string(CONCAT expected
-  "000001000600"                                      # reserved, icon, six images
-  "20201000" "0100" "0400" "e8020000" "66000000"      # 32x32, 16 colours, planes, bits, 744 bytes at 102
-  # the drawn ones, 32 bits: 16 (1128 bytes at 846), 20 (1720 at 1974),
-  # 24 (2440 at 3694), 48 (9640 at 6134), 256 (270376 at 15774)
-  "10100000" "0100" "2000" "68040000" "4e030000"
-  "14140000" "0100" "2000" "b8060000" "b6070000"
-  "18180000" "0100" "2000" "88090000" "6e0e0000"
-  "30300000" "0100" "2000" "a8250000" "f6170000"
-  "00000000" "0100" "2000" "28200400" "9e3d0000"
+  "000001000800"                                      # reserved, icon, eight images
+  "20201000" "0100" "0400" "e8020000" "86000000"      # 32x32, 16 colours, planes, bits, 744 bytes at 134
+  # the drawn ones, 32 bits: 16 (1128 bytes at 878), 20 (1720 at 2006),
+  # 24 (2440 at 3726), 40 (6760 at 6166), 48 (9640 at 12926),
+  # 64 (16936 at 22566), 256 (270376 at 39502)
+  "10100000" "0100" "2000" "68040000" "6e030000"
+  "14140000" "0100" "2000" "b8060000" "d6070000"
+  "18180000" "0100" "2000" "88090000" "8e0e0000"
+  "28280000" "0100" "2000" "681a0000" "16180000"
+  "30300000" "0100" "2000" "a8250000" "7e320000"
+  "40400000" "0100" "2000" "28420000" "26580000"
+  "00000000" "0100" "2000" "28200400" "4e9a0000"
   "28000000" "20000000" "40000000" "0100" "0400"      # header size, width, height of both bitmaps
   "00000000" "80020000" "00000000000000000000000000000000"
   # palette, blue green red 0
@@ -58,8 +61,8 @@ endif()
 file(READ ${WORK}/tiny.ico whole HEX)
 string(LENGTH "${whole}" n)
 math(EXPR n "${n} / 2")
-if(NOT n EQUAL 286150)
-  message(SEND_ERROR "tiny.ico is ${n} bytes, not 286150")
+if(NOT n EQUAL 309878)
+  message(SEND_ERROR "tiny.ico is ${n} bytes, not 309878")
 endif()
 string(LENGTH "${expected}" laid)
 string(SUBSTRING "${whole}" 0 ${laid} actual)
@@ -80,12 +83,12 @@ function(expect_check icon want pattern)
 endfunction()
 
 expect_check(${WORK}/tiny.ico 0 "^$")
-# The bottom right pixel is the low nibble of the colour bitmap's byte 221.
+# The bottom right pixel is the low nibble of the colour bitmap's byte 253.
 execute_process(COMMAND ${MAKE_ICON} ${WORK}/other.txt ${WORK}/other.ico)
-expect_check(${WORK}/other.ico 1 "byte 221 .colour bitmap, .*tiny\\.txt line 33 columns 31-32.: 0x0E, not 0x0F")
+expect_check(${WORK}/other.ico 1 "byte 253 .colour bitmap, .*tiny\\.txt line 33 columns 31-32.: 0x0E, not 0x0F")
 file(WRITE ${WORK}/short.ico "ICO")
 expect_check(${WORK}/short.ico 1 "3 bytes")
 # Every byte right, and more after them.
 execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${WORK}/tiny.ico ${WORK}/tiny.ico OUTPUT_FILE ${WORK}/long.ico)
-expect_check(${WORK}/long.ico 1 "572300 bytes")
+expect_check(${WORK}/long.ico 1 "619756 bytes")
 expect_check(${WORK}/absent.ico 1 "absent\\.ico")
