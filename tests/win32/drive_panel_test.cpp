@@ -269,6 +269,46 @@ TEST_F(DrivePanelChoice, PanelFitsTheChooserAndTheColumnsTheList) {
     }
 }
 
+// More drives than the list shows at once: the vertical scroll bar takes its
+// width, and the columns still end inside what is left of the list.
+TEST_F(DrivePanelChoice, ColumnsLeaveRoomForTheScrollBarOfManyDrives) {
+    const int shown = (int)SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0);
+    const int perPage = (int)SendMessageA(list_, LVM_GETCOUNTPERPAGE, 0, 0);
+    const int rows = perPage + 3;
+    ASSERT_LE(rows, 26);
+    for (int i = 0; i < rows; ++i) {
+        DriveSpaceTable[i].Fixed = 1;
+        DriveSpaceTable[i].Letter = 'A' + (uint32_t)i;
+        DriveSpaceTable[i].FreeBytes = 500000000000ull;
+        DriveSpaceTable[i].FreeMinutes = 2198;
+        DriveSpaceTable[i].ReservedMinutes = 0;
+        DriveSpaceTable[i].RemainingMinutes = 2198;
+    }
+    for (int i = shown; i < rows; ++i) {
+        LVITEMA item = {};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = LPSTR_TEXTCALLBACKA;
+        SendMessageA(list_, LVM_INSERTITEMA, 0, (LPARAM)&item);
+    }
+    RECT panel;
+    GetWindowRect(panel_, &panel);
+    SetWindowPos(chooser_, nullptr, 0, 0, panel.right - panel.left - 60, 400, SWP_NOMOVE | SWP_NOZORDER);
+    NMHDR ready = {};
+    ready.hwndFrom = chooser_;
+    ready.code = (UINT)CDN_INITDONE;
+    SendMessageA(panel_, WM_NOTIFY, 0, (LPARAM)&ready);
+    Pump();
+    RECT listArea;
+    GetClientRect(list_, &listArea);
+    RECT frame;
+    GetWindowRect(list_, &frame);
+    ASSERT_GT((frame.right - frame.left) - listArea.right, GetSystemMetrics(SM_CXVSCROLL)) << "no scroll bar shown";
+    int right = 0;
+    for (int column = 0; column < 4; ++column) right += (int)SendMessageA(list_, LVM_GETCOLUMNWIDTH, column, 0);
+    EXPECT_LE(right, listArea.right);
+}
+
 TEST_F(DrivePanelChoice, OnlyFixedDrivesAreListed) {
     int rows = (int)SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0);
     int fixed = 0;
