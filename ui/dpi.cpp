@@ -3,6 +3,7 @@
 // for 96 DPI and scaled to the window's own DPI here.
 #include <windows.h>
 
+#include "ui/resource_ids.h"
 #include "ui/ui.h"
 
 namespace {
@@ -37,4 +38,40 @@ UINT WindowDpi(HWND window) {
 int ScaleToDpi(int pixels, UINT fromDpi, UINT toDpi) {
     if (!fromDpi || !toDpi || fromDpi == toDpi) return pixels;
     return MulDiv(pixels, (int)toDpi, (int)fromDpi);
+}
+
+namespace {
+
+// LoadIconMetric (comctl32 6, Vista on): the icon at the size the system asks
+// for, taken from the resource's own image of that size when it has one.
+typedef HRESULT(WINAPI* IconMetricCall)(HINSTANCE instance, PCWSTR name, int metric, HICON* icon);
+
+FARPROC LookUpInComctl32(const char* name) { return LookUpLoadedFunction("comctl32.dll", name); }
+
+// SetDialogDpiChangeBehavior (Windows 10 1703 on).
+typedef BOOL(WINAPI* DialogDpiBehaviorCall)(HWND dialog, int mask, int values);
+const int DialogDpiDisableAll = 0x0001;            // DDC_DISABLE_ALL
+const int DialogDpiDisableResize = 0x0002;         // DDC_DISABLE_RESIZE
+const int DialogDpiDisableControlRelayout = 0x0004;  // DDC_DISABLE_CONTROL_RELAYOUT
+
+}  // namespace
+
+FARPROC (*LookUpComctl32Function)(const char* name) = LookUpInComctl32;
+
+HICON LoadAppIcon(int metric) {
+    if (IconMetricCall call = (IconMetricCall)(void*)LookUpComctl32Function("LoadIconMetric")) {
+        HICON icon = nullptr;
+        if (SUCCEEDED(call(AppInstance, MAKEINTRESOURCEW(IDI_APP_ICON), metric, &icon)) && icon) return icon;
+    }
+    // Without it: the image of the size the system's metrics give.
+    const bool small = metric == IconMetricSmall;
+    return (HICON)LoadImageA(AppInstance, MAKEINTRESOURCEA(IDI_APP_ICON), IMAGE_ICON,
+                             GetSystemMetrics(small ? SM_CXSMICON : SM_CXICON),
+                             GetSystemMetrics(small ? SM_CYSMICON : SM_CYICON), 0);
+}
+
+void KeepDialogDpiLayoutOurs(HWND dialog) {
+    const int all = DialogDpiDisableAll | DialogDpiDisableResize | DialogDpiDisableControlRelayout;
+    if (DialogDpiBehaviorCall call = (DialogDpiBehaviorCall)(void*)LookUpUser32Function("SetDialogDpiChangeBehavior"))
+        call(dialog, all, all);
 }

@@ -17,6 +17,7 @@
 namespace {
 
 const UINT WM_OPENFOLDERLIST = 0x7FFF;
+const UINT WM_FITPANEL = WM_APP + 1;  // after the dialog manager's own layout at a DPI change
 const int FolderBoxId = 1137;
 const int DriveCount = 26;
 const int DriveColumnCount = 4;
@@ -72,12 +73,100 @@ void FillDriveSpaceTable(void) {
             }
 }
 
+const ReportColumn DriveColumns[DriveColumnCount] = {{"ドライブ", 100}, {"空き", 200}, {"予約", 60}, {"残り", 60}};
+// The space a report list leaves beside a cell's text, both sides together,
+// at 96 DPI.
+const int CellPadding = 12;
+
+int TextWidth(HWND list, const char* text) { return (int)SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, (LPARAM)text); }
+
+// What column needs to show its heading and every row's text whole.
+int ColumnNeeds(HWND list, int column, int rows, UINT dpi) {
+    int widest = TextWidth(list, DriveColumns[column].Title);
+    for (int i = 0; i < rows; ++i) {
+        char text[64];
+        FormatDriveCell(&DriveSpaceTable[i], column, text, sizeof text);
+        const int width = TextWidth(list, text);
+        if (width > widest) widest = width;
+    }
+    return widest + ScaleToDpi(CellPadding, BaseDpi, dpi);
+}
+
+// The columns at their widths for the DPI, each wide enough for its texts,
+// and together no wider than the list shows: what is too much is taken from
+// the columns' room beyond their texts, from each by its share of that room.
+// Only texts that need more than the list has make it scroll.
+void FitDriveColumns(HWND list) {
+    const UINT dpi = WindowDpi(list);
+    const int rows = (int)SendMessageA(list, LVM_GETITEMCOUNT, 0, 0);
+    RECT client;
+    GetClientRect(list, &client);
+    int room = client.right;
+    // A vertical scroll bar the rows are about to bring takes its width.
+    if (rows > (int)SendMessageA(list, LVM_GETCOUNTPERPAGE, 0, 0) && !(GetWindowLongA(list, GWL_STYLE) & WS_VSCROLL))
+        room -= ScaleToDpi(GetSystemMetrics(SM_CXVSCROLL), WindowDpi(nullptr), dpi);
+    int widths[DriveColumnCount], spare[DriveColumnCount];
+    int total = 0, spareTotal = 0;
+    for (int c = 0; c < DriveColumnCount; ++c) {
+        const int needs = ColumnNeeds(list, c, rows, dpi);
+        const int designed = ScaleToDpi(DriveColumns[c].Width, BaseDpi, dpi);
+        widths[c] = designed > needs ? designed : needs;
+        spare[c] = widths[c] - needs;
+        total += widths[c];
+        spareTotal += spare[c];
+    }
+    int excess = total - room;
+    if (excess > spareTotal) excess = spareTotal;
+    if (excess > 0) {
+        int taken = 0;
+        for (int c = 0; c < DriveColumnCount; ++c) {
+            const int share = (int)((int64_t)excess * spare[c] / spareTotal);
+            widths[c] -= share;
+            spare[c] -= share;
+            taken += share;
+        }
+        // What the shares' rounding left, a pixel at a time.
+        for (int c = 0; taken < excess; c = (c + 1) % DriveColumnCount)
+            if (spare[c] > 0) {
+                --widths[c];
+                --spare[c];
+                ++taken;
+            }
+    }
+    for (int c = 0; c < DriveColumnCount; ++c)
+        SendMessageA(list, LVM_SETCOLUMNWIDTH, (WPARAM)c, MAKELPARAM(widths[c], 0));
+}
+
+// The chooser has laid itself out: the panel no wider than its client area,
+// the list as far in from the panel's right edge as from its left, and the
+// columns fitted into the list. Where the chooser made room for the whole
+// panel, only the columns change.
+void FitPanel(HWND panel) {
+    HWND chooser = GetParent(panel);
+    HWND list = GetDlgItem(panel, IDC_DRIVE_LIST);
+    if (!chooser || !list) return;
+    RECT area, place;
+    GetClientRect(chooser, &area);
+    GetWindowRect(panel, &place);
+    MapWindowPoints(nullptr, chooser, (POINT*)&place, 2);
+    if (place.right > area.right && area.right > place.left)
+        SetWindowPos(panel, nullptr, 0, 0, area.right - place.left, place.bottom - place.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT inside, drives;
+    GetClientRect(panel, &inside);
+    GetWindowRect(list, &drives);
+    MapWindowPoints(nullptr, panel, (POINT*)&drives, 2);
+    const int width = inside.right - 2 * drives.left;
+    if (width > 0 && width != drives.right - drives.left)
+        SetWindowPos(list, nullptr, 0, 0, width, drives.bottom - drives.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    FitDriveColumns(list);
+    PanelDpi = WindowDpi(list);
+}
+
 void FillDriveList(HWND panel) {
     HWND list = GetDlgItem(panel, IDC_DRIVE_LIST);
-    static const ReportColumn Columns[DriveColumnCount] = {
-        {"ドライブ", 100}, {"空き", 200}, {"予約", 60}, {"残り", 60}};
     PanelDpi = WindowDpi(list);
-    InsertReportColumns(list, Columns, DriveColumnCount);
+    InsertReportColumns(list, DriveColumns, DriveColumnCount);
     for (int i = 0; i < DriveCount && DriveSpaceTable[i].Fixed; ++i) {
         LVITEMA item = {};
         item.mask = LVIF_TEXT;
@@ -150,6 +239,7 @@ void OnPanelNotify(HWND panel, const NMHDR* header) {
         if (header->code == LVN_GETDISPINFOA) OnDriveCell((NMLVDISPINFOA*)header);
         if (header->code == LVN_ITEMCHANGED) OnDriveChosen(panel, (const NMLISTVIEW*)header);
     } else if (header->hwndFrom == GetParent(panel) && header->code == (UINT)CDN_INITDONE) {
+        FitPanel(panel);
         PostMessageA(panel, WM_OPENFOLDERLIST, 0, 0);
     }
 }
@@ -233,13 +323,17 @@ UINT_PTR CALLBACK DrivePanelHook(HWND panel, UINT message, WPARAM, LPARAM lParam
     }
     case WM_ERASEBKGND: return 1;
     case WM_DPICHANGED_AFTERPARENT: {
-        // The chooser moved to a screen of another DPI; the dialog manager
-        // has laid the panel out anew, the columns are in pixels.
+        // The chooser moved to a screen of another DPI. The columns are in
+        // pixels: scaled now, and fitted again once the dialog manager, which
+        // lays the panel out and gives it the new font after this returns,
+        // is done.
         const UINT dpi = WindowDpi(panel);
         RescaleReportColumns(GetDlgItem(panel, IDC_DRIVE_LIST), DriveColumnCount, PanelDpi, dpi);
         PanelDpi = dpi;
+        PostMessageA(panel, WM_FITPANEL, 0, 0);
         return 0;
     }
+    case WM_FITPANEL: FitPanel(panel); return 0;
     default: return 0;
     }
 }

@@ -30,6 +30,7 @@ const char* AppCommandLine = "";
 HWND MainWindow;
 HWND ReservationListView;
 HICON AppIcon;
+HICON AppSmallIcon;
 HMENU TrayMenu;
 int32_t ListMargins[2];
 UINT MainWindowDpi = BaseDpi;
@@ -232,8 +233,12 @@ void OnInitDialog(HWND window) {
     Reservations.PinWait = WaitServingSentMessages;
     ReservationListView = GetDlgItem(window, IDC_RESERVATION_LIST);
     LauncherOwner = window;
-    AppIcon = LoadIconA(AppInstance, MAKEINTRESOURCEA(IDI_APP_ICON));
+    // The program lays the window out itself at a DPI change.
+    KeepDialogDpiLayoutOurs(window);
+    AppIcon = LoadAppIcon(IconMetricLarge);
+    AppSmallIcon = LoadAppIcon(IconMetricSmall);
     SendMessageA(window, WM_SETICON, ICON_BIG, (LPARAM)AppIcon);
+    SendMessageA(window, WM_SETICON, ICON_SMALL, (LPARAM)AppSmallIcon);
     TrayMenu = LoadMenuA(AppInstance, MAKEINTRESOURCEA(IDM_TRAY_MENU));
     SetUpLengthSpin(window);
     ListPathWasTooLong = SetReservationListPath(AppCommandLine);
@@ -310,6 +315,83 @@ void SaveSettings(HWND window) {
     FlushSettingsFile();
 }
 
+// The controls' places and the font as the dialog was made, at the DPI it
+// was made at. Every DPI change scales from them, not from the last one, so
+// that a window taken to another screen and back has every control on its
+// pixel again. The list's size is not kept: its margins give it.
+struct ControlPlace {
+    HWND Control;
+    RECT Rect;
+};
+const int MadePlaceMax = 64;
+ControlPlace MadePlaces[MadePlaceMax];
+int MadePlaceCount;
+HWND MadeWindow;  // whose they are
+LOGFONTA MadeFont;
+bool MadeFontKnown;
+UINT MadeDpi;
+// The font made for the DPI the window is at now; the dialog manager's own
+// one it destroys itself.
+HFONT ScaledFont;
+
+// A closed drop-down list's window rectangle leaves out the list, whose
+// height the control's height sets.
+RECT ControlRect(HWND window, HWND control) {
+    RECT r;
+    GetWindowRect(control, &r);
+    char type[16] = "";
+    RECT dropped;
+    if (GetClassNameA(control, type, sizeof type) && lstrcmpiA(type, "ComboBox") == 0 &&
+        SendMessageA(control, CB_GETDROPPEDCONTROLRECT, 0, (LPARAM)&dropped))
+        r.bottom = r.top + (dropped.bottom - dropped.top);
+    MapWindowPoints(nullptr, window, (POINT*)&r, 2);
+    return r;
+}
+
+void KeepMadeLayout(HWND window) {
+    MadeWindow = window;
+    MadeDpi = MainWindowDpi;
+    MadePlaceCount = 0;
+    for (HWND child = GetWindow(window, GW_CHILD); child && MadePlaceCount < MadePlaceMax;
+         child = GetWindow(child, GW_HWNDNEXT))
+        MadePlaces[MadePlaceCount++] = ControlPlace{child, ControlRect(window, child)};
+    HFONT font = (HFONT)SendMessageA(window, WM_GETFONT, 0, 0);
+    MadeFontKnown = font && GetObjectA(font, sizeof MadeFont, &MadeFont) == sizeof MadeFont;
+}
+
+void PlaceControlsAt(UINT dpi) {
+    for (int i = 0; i < MadePlaceCount; ++i) {
+        const ControlPlace& made = MadePlaces[i];
+        if (!IsWindow(made.Control)) continue;
+        const int left = ScaleToDpi(made.Rect.left, MadeDpi, dpi);
+        const int top = ScaleToDpi(made.Rect.top, MadeDpi, dpi);
+        int width = ScaleToDpi(made.Rect.right, MadeDpi, dpi) - left;
+        int height = ScaleToDpi(made.Rect.bottom, MadeDpi, dpi) - top;
+        if (made.Control == ReservationListView) {
+            // Its size follows the margins once the window has its new size.
+            RECT list;
+            GetWindowRect(made.Control, &list);
+            width = list.right - list.left;
+            height = list.bottom - list.top;
+        }
+        MoveWindow(made.Control, left, top, width, height, FALSE);
+    }
+}
+
+void SetFontAt(HWND window, UINT dpi) {
+    if (!MadeFontKnown) return;
+    LOGFONTA face = MadeFont;
+    face.lfHeight = ScaleToDpi(face.lfHeight, MadeDpi, dpi);
+    face.lfWidth = ScaleToDpi(face.lfWidth, MadeDpi, dpi);
+    HFONT font = CreateFontIndirectA(&face);
+    if (!font) return;
+    SendMessageA(window, WM_SETFONT, (WPARAM)font, FALSE);
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        SendMessageA(child, WM_SETFONT, (WPARAM)font, FALSE);
+    if (ScaledFont) DeleteObject(ScaledFont);
+    ScaledFont = font;
+}
+
 // Marks step as taken; 0 when a run has taken it already.
 int TakeExitStep(ExitStep step) {
     if (ExitReached >= step) return 0;
@@ -332,11 +414,15 @@ void RunExitSequence(HWND window) {
     CloseLog();
     FreeTable(&Reservations);
     SetTrayIcon(nullptr);
-    DestroyIcon(AppIcon);
     // Nothing is read from the rows any more; the process's end frees them
     // far faster than the list view would.
     LeaveListRowsToProcessEnd();
     DestroyWindow(window);
+    // Once the window that showed them is gone.
+    DestroyIcon(AppIcon);
+    DestroyIcon(AppSmallIcon);
+    if (ScaledFont) DeleteObject(ScaledFont);
+    ScaledFont = nullptr;
 }
 
 void OnCommand(HWND, WPARAM wParam) {
@@ -374,11 +460,15 @@ void OnMainWindowSize(HWND window, WPARAM kind) {
                height > 0 ? height : 0, TRUE);
 }
 
-// The suggested rectangle is the old one scaled to the new DPI, and the
-// dialog manager lays the controls out anew; the figures in pixels of this
-// window follow here, the margins before the resize that uses them.
+// The suggested rectangle is the old one scaled to the new DPI. The dialog
+// manager leaves the controls alone (KeepDialogDpiLayoutOurs), so that
+// nothing it does comes after this: the controls and their font are scaled
+// here, the margins before the resize that uses them.
 void OnMainWindowDpiChanged(HWND window, UINT dpi, const RECT* suggested) {
     if (dpi && dpi != MainWindowDpi) {
+        if (MadeWindow != window) KeepMadeLayout(window);
+        PlaceControlsAt(dpi);
+        SetFontAt(window, dpi);
         for (int32_t& margin : ListMargins) margin = ScaleToDpi(margin, MainWindowDpi, dpi);
         RescaleReportColumns(ReservationListView, ListColumnCount, MainWindowDpi, dpi);
         MainWindowDpi = dpi;
@@ -386,6 +476,9 @@ void OnMainWindowDpiChanged(HWND window, UINT dpi, const RECT* suggested) {
     if (suggested)
         SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    // A window whose size the DPI left as it was gets no WM_SIZE.
+    OnMainWindowSize(window, IsIconic(window) ? SIZE_MINIMIZED : SIZE_RESTORED);
+    InvalidateRect(window, nullptr, TRUE);
 }
 
 BOOL PumpOneMessage(void) {

@@ -41,7 +41,7 @@ BOOL Notify(DWORD message, const char* tip, UINT flags = NIF_MESSAGE | NIF_ICON 
     data.uID = TrayIconId;
     data.uFlags = flags;
     data.uCallbackMessage = WM_TRAYNOTIFY;
-    data.hIcon = AppIcon;
+    data.hIcon = AppSmallIcon;
     // 63 bytes at most, never half a double-byte character.
     CopyText(data.szTip, 64, tip ? tip : "");
     return ShellNotifyIcon(message, &data);

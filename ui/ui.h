@@ -37,13 +37,27 @@ UINT WindowDpi(HWND window);
 // pixels at fromDpi, at toDpi (rounded to the nearest); unchanged when either
 // is 0.
 int ScaleToDpi(int pixels, UINT fromDpi, UINT toDpi);
+// Icon 103 at the system's small or large icon size (LIM_SMALL, LIM_LARGE):
+// by LoadIconMetric, found in comctl32 by name, else LoadImageA at the size
+// of SM_CXSMICON or SM_CXICON. The caller destroys it.
+const int IconMetricSmall = 0;
+const int IconMetricLarge = 1;
+HICON LoadAppIcon(int metric);
+// How LoadIconMetric is found in comctl32 by name; tests put a stand-in here.
+extern FARPROC (*LookUpComctl32Function)(const char* name);
+// For a dialog the program lays out itself when its DPI changes: the dialog
+// manager told (SetDialogDpiChangeBehavior, found by LookUpUser32Function;
+// Windows 10 1703 on) to neither resize it nor move, resize or refont its
+// controls. Nothing on a system without the call.
+void KeepDialogDpiLayoutOurs(HWND dialog);
 
 // main_window.cpp: MainWindow, its start-up and its exit.
 extern HINSTANCE AppInstance;
 extern const char* AppCommandLine;
 extern HWND MainWindow;          // RecorderThread reads it to reach the window
 extern HWND ReservationListView; // control 1401
-extern HICON AppIcon;
+extern HICON AppIcon;       // large: the window's big icon and the About box
+extern HICON AppSmallIcon;  // small: the tray and the window's caption
 extern HMENU TrayMenu;
 extern int32_t ListMargins[2];   // list view's right and bottom edges to the client area's
 extern UINT MainWindowDpi;       // the DPI ListMargins and the list's columns are in
@@ -51,8 +65,9 @@ extern UINT MainWindowDpi;       // the DPI ListMargins and the list's columns a
 void MeasureListMargins(HWND window);
 // WM_SIZE: the list keeps its top-left corner and its margins.
 void OnMainWindowSize(HWND window, WPARAM kind);
-// WM_DPICHANGED: the margins and the columns rescaled to dpi, the window on
-// the suggested rectangle.
+// WM_DPICHANGED: every control's place and the font rescaled to dpi (the
+// dialog manager is told to leave them alone), the margins and the columns
+// too, then the window on the suggested rectangle.
 void OnMainWindowDpiChanged(HWND window, UINT dpi, const RECT* suggested);
 INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // At most one pending message for MainWindow or its controls; non-zero when

@@ -1,7 +1,8 @@
 // MainWindow at the screen's DPI (the prefix's LogPixels: the same test runs
 // at 96, 144 and 192), opened on the rectangle a 96-DPI run stored: every
 // control lies inside the client area, and the list and the drive panel show
-// every heading and cell whole, as they do at 96 DPI.
+// every heading and cell whole, as they do at 96 DPI, the panel's columns
+// all inside it and the panel inside the file chooser.
 #include <windows.h>
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -56,6 +57,33 @@ std::string CutTexts(HWND list, const std::vector<std::string>& titles) {
         }
     }
     return cut.str();
+}
+
+// Where the drive panel reaches past its room: a column whose right edge lies
+// outside the list's client area, the list outside the panel's, the panel
+// outside the chooser's; empty when everything lies inside.
+std::string PanelOutside(HWND chooser, HWND list) {
+    std::ostringstream outside;
+    HWND panel = GetParent(list);
+    RECT area, panelRect, panelArea, listRect, listArea;
+    GetClientRect(chooser, &area);
+    MapWindowPoints(chooser, nullptr, (POINT*)&area, 2);
+    GetWindowRect(panel, &panelRect);
+    GetClientRect(panel, &panelArea);
+    MapWindowPoints(panel, nullptr, (POINT*)&panelArea, 2);
+    GetWindowRect(list, &listRect);
+    GetClientRect(list, &listArea);
+    if (panelRect.right > area.right)
+        outside << "the panel's right edge " << panelRect.right << " past the chooser's " << area.right << "; ";
+    if (listRect.right > panelArea.right)
+        outside << "the list's right edge " << listRect.right << " past the panel's " << panelArea.right << "; ";
+    int right = 0;
+    for (int column = 0; column < 4; ++column) {
+        right += ListColumnWidth(list, column);
+        if (right > listArea.right)
+            outside << "column " << column << " ends at " << right << " in a list " << listArea.right << " wide; ";
+    }
+    return outside.str();
 }
 
 // The rectangle a 96-DPI run of the template stores, and one a user widened.
@@ -123,6 +151,10 @@ TEST(ProgramDpi, WindowOfA96DpiRunHoldsItsControlsAndWholeTexts) {
                             10000));
         const std::vector<std::string> driveTitles = {"ドライブ", "空き", "予約", "残り"};
         EXPECT_TRUE(WaitFor([&] { return (cut = CutTexts(drives, driveTitles)).empty(); }, 5000)) << cut;
+        // And the panel shows all of them: every column inside the list, the
+        // list inside the panel, the panel inside the chooser.
+        std::string past;
+        EXPECT_TRUE(WaitFor([&] { return (past = PanelOutside(chooser, drives)).empty(); }, 5000)) << past;
         PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
         EXPECT_TRUE(WaitFor([&] { return !IsWindow(chooser); }, 10000));
         ASSERT_EQ(0, run.Exit());

@@ -203,6 +203,112 @@ TEST_F(DrivePanelChoice, DriveWithNothingReservedKeepsAllItsMinutes) {
     }
 }
 
+// Once the chooser has laid itself out, the panel fits it: no wider than the
+// chooser's client area, the list inside the panel, and the columns inside
+// the list, each still wide enough for its heading and every row's text.
+// Where the chooser has room for the whole panel, nothing is narrowed: the
+// panel keeps its width and the columns the widths they were made with.
+TEST_F(DrivePanelChoice, PanelFitsTheChooserAndTheColumnsTheList) {
+    // Off the chooser's left edge, so that its room is counted from where it is.
+    SetWindowPos(panel_, nullptr, 7, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT made;
+    GetWindowRect(panel_, &made);
+    const int madeWidth = made.right - made.left;
+    const int dpi = (int)WindowDpi(list_);
+    const int designed[4] = {100, 200, 60, 60};
+    const char* titles[4] = {"ドライブ", "空き", "予約", "残り"};
+    for (int room : {madeWidth + 100, madeWidth - 60, madeWidth - 110}) {
+        SCOPED_TRACE("a chooser " + std::to_string(room) + " pixels wide inside, the panel " +
+                     std::to_string(madeWidth));
+        RECT frame = {0, 0, room, 400};
+        AdjustWindowRectEx(&frame, (DWORD)GetWindowLongA(chooser_, GWL_STYLE), FALSE, 0);
+        SetWindowPos(chooser_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        NMHDR ready = {};
+        ready.hwndFrom = chooser_;
+        ready.code = (UINT)CDN_INITDONE;
+        SendMessageA(panel_, WM_NOTIFY, 0, (LPARAM)&ready);
+        Pump();
+
+        RECT area, panel, panelArea, list, listArea;
+        GetClientRect(chooser_, &area);
+        ASSERT_EQ(room, area.right);
+        GetWindowRect(panel_, &panel);
+        MapWindowPoints(nullptr, chooser_, (POINT*)&panel, 2);
+        EXPECT_LE(panel.right, area.right);
+        EXPECT_EQ(7, panel.left);
+        EXPECT_EQ(room - 7 > madeWidth ? madeWidth : room - 7, panel.right - panel.left);
+        GetClientRect(panel_, &panelArea);
+        GetWindowRect(list_, &list);
+        MapWindowPoints(nullptr, panel_, (POINT*)&list, 2);
+        EXPECT_LE(list.right, panelArea.right);
+        EXPECT_EQ(list.left, panelArea.right - list.right) << "the list as far in from the right as from the left";
+        GetClientRect(list_, &listArea);
+        int right = 0;
+        bool designedWidths = true;
+        for (int column = 0; column < 4; ++column) {
+            const int width = (int)SendMessageA(list_, LVM_GETCOLUMNWIDTH, column, 0);
+            right += width;
+            EXPECT_LE(right, listArea.right) << "column " << column;
+            std::vector<std::string> texts = {titles[column]};
+            for (int row = 0; row < 26 && DriveSpaceTable[row].Fixed; ++row) {
+                char text[64];
+                FormatDriveCell(&DriveSpaceTable[row], column, text, sizeof text);
+                texts.push_back(text);
+            }
+            for (const std::string& text : texts)
+                EXPECT_LE((int)SendMessageA(list_, LVM_GETSTRINGWIDTHA, 0, (LPARAM)text.c_str()), width)
+                    << "column " << column << " cuts '" << text << "'";
+            designedWidths = designedWidths && width == ScaleToDpi(designed[column], 96, (UINT)dpi);
+        }
+        if (room > madeWidth) {
+            EXPECT_TRUE(designedWidths) << "the columns were narrowed in a list wide enough for them";
+        } else {
+            EXPECT_EQ(listArea.right, right) << "what the list has room for is used";
+        }
+    }
+}
+
+// More drives than the list shows at once: the vertical scroll bar takes its
+// width, and the columns still end inside what is left of the list.
+TEST_F(DrivePanelChoice, ColumnsLeaveRoomForTheScrollBarOfManyDrives) {
+    const int shown = (int)SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0);
+    const int perPage = (int)SendMessageA(list_, LVM_GETCOUNTPERPAGE, 0, 0);
+    const int rows = perPage + 3;
+    ASSERT_LE(rows, 26);
+    for (int i = 0; i < rows; ++i) {
+        DriveSpaceTable[i].Fixed = 1;
+        DriveSpaceTable[i].Letter = 'A' + (uint32_t)i;
+        DriveSpaceTable[i].FreeBytes = 500000000000ull;
+        DriveSpaceTable[i].FreeMinutes = 2198;
+        DriveSpaceTable[i].ReservedMinutes = 0;
+        DriveSpaceTable[i].RemainingMinutes = 2198;
+    }
+    for (int i = shown; i < rows; ++i) {
+        LVITEMA item = {};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = LPSTR_TEXTCALLBACKA;
+        SendMessageA(list_, LVM_INSERTITEMA, 0, (LPARAM)&item);
+    }
+    RECT panel;
+    GetWindowRect(panel_, &panel);
+    SetWindowPos(chooser_, nullptr, 0, 0, panel.right - panel.left - 60, 400, SWP_NOMOVE | SWP_NOZORDER);
+    NMHDR ready = {};
+    ready.hwndFrom = chooser_;
+    ready.code = (UINT)CDN_INITDONE;
+    SendMessageA(panel_, WM_NOTIFY, 0, (LPARAM)&ready);
+    Pump();
+    RECT listArea;
+    GetClientRect(list_, &listArea);
+    RECT frame;
+    GetWindowRect(list_, &frame);
+    ASSERT_GT((frame.right - frame.left) - listArea.right, GetSystemMetrics(SM_CXVSCROLL)) << "no scroll bar shown";
+    int right = 0;
+    for (int column = 0; column < 4; ++column) right += (int)SendMessageA(list_, LVM_GETCOLUMNWIDTH, column, 0);
+    EXPECT_LE(right, listArea.right);
+}
+
 TEST_F(DrivePanelChoice, OnlyFixedDrivesAreListed) {
     int rows = (int)SendMessageA(list_, LVM_GETITEMCOUNT, 0, 0);
     int fixed = 0;

@@ -17,6 +17,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/win32/live_support.h"
 #include "tests/win32/main_window_template.h"
+#include "tests/win32/test_windows.h"
 #include "ui/ui.h"
 
 namespace {
@@ -32,6 +33,23 @@ HRESULT WINAPI FakeRegisterRestart(PCWSTR arguments, DWORD flags) {
 }
 FARPROC FakeLookUp(const char* name) {
     return std::string(name) == "RegisterApplicationRestart" ? (FARPROC)(void*)FakeRegisterRestart : nullptr;
+}
+
+// SetDialogDpiChangeBehavior as the start-up calls it; user32's other calls
+// as they are.
+struct DialogDpiCall {
+    HWND Dialog;
+    int Mask, Values;
+};
+std::vector<DialogDpiCall> DialogDpiCalls;
+BOOL WINAPI FakeDialogDpiBehavior(HWND dialog, int mask, int values) {
+    DialogDpiCalls.push_back({dialog, mask, values});
+    return TRUE;
+}
+FARPROC (*RealUser32LookUp)(const char*);
+FARPROC User32LookUp(const char* name) {
+    if (std::string(name) == "SetDialogDpiChangeBehavior") return (FARPROC)(void*)FakeDialogDpiBehavior;
+    return RealUser32LookUp(name);
 }
 
 BOOL WINAPI FakeShell(DWORD, PNOTIFYICONDATAA) { return TRUE; }
@@ -82,6 +100,8 @@ protected:
         static int started;
         if (started++) GTEST_SKIP() << "the program starts once a process: run each test as its own entry";
         LookUpKernel32Function = FakeLookUp;
+        RealUser32LookUp = LookUpUser32Function;
+        LookUpUser32Function = User32LookUp;
         ShellNotifyIcon = FakeShell;
         ShellNotifyIconWide = FakeShellWide;
         ShellShowsBalloons = BalloonsShown;
@@ -92,6 +112,7 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(Exit()) << "the exit did not end";
         OverrideProgramFolder(nullptr);
+        if (RealUser32LookUp) LookUpUser32Function = RealUser32LookUp;
     }
     // The ordered exit, as "終了" runs it; whether it ended.
     bool Exit() {
@@ -136,10 +157,23 @@ protected:
 
 // Registered for a restart after an update, with this run's list; the first
 // tick's missed reservation is logged, and with notifications off in the
-// settings it is not told.
+// settings it is not told. On the way, the dialog manager is told once to
+// leave the window's layout at a DPI change to the program
+// (DDC_DISABLE_ALL | DDC_DISABLE_RESIZE | DDC_DISABLE_CONTROL_RELAYOUT), and
+// the window has its icons at the small and the large icon size.
 TEST_F(StartUp, RegistersForRestartAndKeepsTheFirstTickQuietWithNotificationsOff) {
     ASSERT_TRUE(Start("No"));
     ASSERT_TRUE(Settled()) << Cell(ReservationListView, 0, 4);
+    ASSERT_EQ(1u, DialogDpiCalls.size());
+    EXPECT_EQ(window_, DialogDpiCalls[0].Dialog);
+    EXPECT_EQ(7, DialogDpiCalls[0].Mask);
+    EXPECT_EQ(7, DialogDpiCalls[0].Values);
+    HICON small = (HICON)SendMessageA(window_, WM_GETICON, ICON_SMALL, 0);
+    HICON big = (HICON)SendMessageA(window_, WM_GETICON, ICON_BIG, 0);
+    EXPECT_EQ(AppSmallIcon, small);
+    EXPECT_EQ(AppIcon, big);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSMICON), IconSize(small).cx);
+    EXPECT_EQ(GetSystemMetrics(SM_CXICON), IconSize(big).cx);
     EXPECT_EQ(1, RestartsRegistered);
     WCHAR expected[MAX_PATH + 2] = L"";
     MultiByteToWideChar(CP_ACP, 0, commandLine_.c_str(), -1, expected, MAX_PATH + 2);

@@ -186,3 +186,18 @@ public:
 private:
     std::vector<HWND> windows_;
 };
+
+// An icon's size in pixels, from its bitmaps (a monochrome one holds its
+// image and its mask one above the other).
+inline SIZE IconSize(HICON icon) {
+    ICONINFO info = {};
+    SIZE size = {0, 0};
+    if (!icon || !GetIconInfo(icon, &info)) return size;
+    BITMAP bitmap = {};
+    GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    size.cx = bitmap.bmWidth;
+    size.cy = info.hbmColor ? bitmap.bmHeight : bitmap.bmHeight / 2;
+    if (info.hbmColor) DeleteObject(info.hbmColor);
+    if (info.hbmMask) DeleteObject(info.hbmMask);
+    return size;
+}

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/win32/test_windows.h"
 #include "ui/ui.h"
 
 namespace {
@@ -21,6 +22,7 @@ struct ShellCall {
     HWND Window;
     UINT Id, Flags, Callback;
     std::string Tip;
+    HICON Icon;
 };
 
 std::vector<ShellCall> Calls;
@@ -28,7 +30,7 @@ int RefusedAdds;  // adds (and the modifies after them) the shell refuses
 
 BOOL WINAPI FakeShell(DWORD message, PNOTIFYICONDATAA data) {
     Calls.push_back({message, data->cbSize, data->hWnd, data->uID, data->uFlags, data->uCallbackMessage,
-                     std::string(data->szTip, strnlen(data->szTip, 64))});
+                     std::string(data->szTip, strnlen(data->szTip, 64)), data->hIcon});
     if (message == NIM_ADD && RefusedAdds > 0) return FALSE;
     if (message == NIM_MODIFY && RefusedAdds > 0) {
         --RefusedAdds;
@@ -42,7 +44,7 @@ protected:
     void SetUp() override {
         window_ = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         MainWindow = window_;
-        AppIcon = LoadIconA(nullptr, (LPCSTR)IDI_APPLICATION);
+        AppIcon = AppSmallIcon = LoadIconA(nullptr, (LPCSTR)IDI_APPLICATION);
         ShellNotifyIcon = FakeShell;
         Calls.clear();
         RefusedAdds = 0;
@@ -129,6 +131,85 @@ TEST_F(TrayIcon, RefusedAddIsRetriedUntilTheIconIsThere) {
     Calls.clear();
     OnTrayTimer();  // nothing more to do
     EXPECT_TRUE(Calls.empty());
+}
+
+// The icons start-up loads, as the system it runs on can give them: by
+// LoadIconMetric where comctl32 has it, else (none, or one that fails) at the
+// size the system's metrics ask for. Either way the tray gets the small one,
+// of exactly the small-icon size, and the About box the large one.
+struct IconMetricCall {
+    HINSTANCE Instance;
+    bool Icon103;
+    int Metric;
+};
+std::vector<IconMetricCall> IconMetricCalls;
+HRESULT(WINAPI* RealIconMetric)(HINSTANCE, PCWSTR, int, HICON*);
+
+HRESULT WINAPI RecordedIconMetric(HINSTANCE instance, PCWSTR name, int metric, HICON* icon) {
+    IconMetricCalls.push_back({instance, name == MAKEINTRESOURCEW(103), metric});
+    return RealIconMetric(instance, name, metric, icon);
+}
+HRESULT WINAPI FailingIconMetric(HINSTANCE instance, PCWSTR name, int metric, HICON* icon) {
+    IconMetricCalls.push_back({instance, name == MAKEINTRESOURCEW(103), metric});
+    *icon = nullptr;
+    return E_FAIL;
+}
+
+enum class Comctl32 { HasIt, LacksIt, ItFails };
+Comctl32 IconMetricOffered;
+
+FARPROC OfferedComctl32Function(const char* name) {
+    if (strcmp(name, "LoadIconMetric") != 0) return nullptr;
+    switch (IconMetricOffered) {
+    case Comctl32::HasIt: return (FARPROC)(void*)RecordedIconMetric;
+    case Comctl32::ItFails: return (FARPROC)(void*)FailingIconMetric;
+    default: return nullptr;
+    }
+}
+
+TEST_F(TrayIcon, TrayGetsTheSmallIconOfTheSmallIconSize) {
+    HMODULE comctl32 = GetModuleHandleA("comctl32.dll");
+    ASSERT_NE(nullptr, comctl32);
+    RealIconMetric = (HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, HICON*))(void*)GetProcAddress(comctl32, "LoadIconMetric");
+    ASSERT_NE(nullptr, RealIconMetric) << "Wine's comctl32 6 has LoadIconMetric";
+    AppInstance = GetModuleHandleA(nullptr);  // the test holds the program's resources
+    FARPROC (*real)(const char*) = LookUpComctl32Function;
+    LookUpComctl32Function = OfferedComctl32Function;
+    const struct {
+        const char* Name;
+        Comctl32 Offered;
+        size_t Calls;
+    } cases[] = {{"LoadIconMetric", Comctl32::HasIt, 2}, {"no LoadIconMetric", Comctl32::LacksIt, 0},
+                 {"LoadIconMetric failing", Comctl32::ItFails, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        IconMetricOffered = c.Offered;
+        IconMetricCalls.clear();
+        AppSmallIcon = LoadAppIcon(IconMetricSmall);
+        AppIcon = LoadAppIcon(IconMetricLarge);
+        ASSERT_EQ(c.Calls, IconMetricCalls.size());
+        for (size_t i = 0; i < IconMetricCalls.size(); ++i) {
+            EXPECT_EQ(AppInstance, IconMetricCalls[i].Instance);
+            EXPECT_TRUE(IconMetricCalls[i].Icon103);
+            EXPECT_EQ(i == 0 ? 0 : 1, IconMetricCalls[i].Metric) << "LIM_SMALL, then LIM_LARGE";
+        }
+        const SIZE small = IconSize(AppSmallIcon), large = IconSize(AppIcon);
+        EXPECT_EQ(GetSystemMetrics(SM_CXSMICON), small.cx);
+        EXPECT_EQ(GetSystemMetrics(SM_CYSMICON), small.cy);
+        EXPECT_EQ(GetSystemMetrics(SM_CXICON), large.cx);
+        EXPECT_EQ(GetSystemMetrics(SM_CYICON), large.cy);
+
+        Calls.clear();
+        TrayIconAdded = 0;
+        SetTrayIcon("tip");
+        ASSERT_EQ(1u, Calls.size());
+        EXPECT_EQ(AppSmallIcon, Calls[0].Icon);
+        SetTrayIcon(nullptr);
+        DestroyIcon(AppSmallIcon);
+        DestroyIcon(AppIcon);
+    }
+    LookUpComctl32Function = real;
+    AppIcon = AppSmallIcon = LoadIconA(nullptr, (LPCSTR)IDI_APPLICATION);
 }
 
 TEST_F(TrayIcon, NewTaskbarGetsTheIconOnlyWhenItWasShown) {

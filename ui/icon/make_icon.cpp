@@ -1,5 +1,8 @@
-// make_icon: writes the program's icon, a 32 x 32 16-colour .ico, from its
-// text image, or checks that a committed .ico is still exactly that.
+// make_icon: writes the program's icon from its text image, or checks that a
+// committed .ico is still exactly that. The .ico holds the 32 x 32 16-colour
+// image of the text, then the same design drawn at 16, 20, 24, 40, 48, 64 and
+// 256 pixels in 32-bit colour with an alpha channel: the small and large
+// icon sizes at 96, 120, 144 and 192 DPI, and Explorer's largest view.
 //
 //   make_icon IMAGE.txt OUT.ico            writes OUT.ico
 //   make_icon --check IMAGE.txt ICON.ico   exit 0 when ICON.ico matches
@@ -7,8 +10,9 @@
 // Exit codes: 0 written or matching; 1 --check found a difference; 2 a bad
 // image, bad arguments, or a file that could not be read or written.
 //
-// The text image is the source we review; the .ico is what the resource
-// compiler reads. Every field is written byte by byte, little-endian, so the
+// The text image is the source we review; the other sizes are drawn from the
+// shapes it is made of (DrawDesign), so that none is a blurred enlargement.
+// The .ico is what the resource compiler reads. Every field is written byte by byte, little-endian, so the
 // output does not depend on the host's struct layout or byte order.
 
 #include <cstddef>
@@ -39,17 +43,33 @@ constexpr Rgb kPalette[16] = {
 // Where everything lies in the file. Bitmap rows are padded to 4 bytes.
 constexpr std::size_t kDirBytes = 6;
 constexpr std::size_t kEntryBytes = 16;
+// The drawn sizes, in the order they follow the 32 x 32 image.
+constexpr int kDrawnSizes[] = {16, 20, 24, 40, 48, 64, 256};
+constexpr int kDrawnCount = sizeof kDrawnSizes / sizeof kDrawnSizes[0];
+constexpr std::size_t kImageCount = 1 + kDrawnCount;
 constexpr std::size_t kHeaderBytes = 40;
 constexpr std::size_t kPaletteBytes = 16 * 4;
 constexpr std::size_t kXorStride = (kSize * 4 + 31) / 32 * 4;
 constexpr std::size_t kAndStride = (kSize * 1 + 31) / 32 * 4;
 constexpr std::size_t kXorBytes = kXorStride * kSize;
 constexpr std::size_t kAndBytes = kAndStride * kSize;
-constexpr std::size_t kImageOffset = kDirBytes + kEntryBytes;
+constexpr std::size_t kImageOffset = kDirBytes + kEntryBytes * kImageCount;
 constexpr std::size_t kPaletteOffset = kImageOffset + kHeaderBytes;
 constexpr std::size_t kXorOffset = kPaletteOffset + kPaletteBytes;
 constexpr std::size_t kAndOffset = kXorOffset + kXorBytes;
-constexpr std::size_t kFileBytes = kAndOffset + kAndBytes;
+constexpr std::size_t kTextImageEnd = kAndOffset + kAndBytes;
+
+// A drawn image: header, 32-bit rows, then its mask.
+constexpr std::size_t drawn_mask_stride(int size) { return (static_cast<std::size_t>(size) + 31) / 32 * 4; }
+constexpr std::size_t drawn_bytes(int size) {
+    return kHeaderBytes + static_cast<std::size_t>(size) * size * 4 + drawn_mask_stride(size) * size;
+}
+constexpr std::size_t drawn_offset(int index) {
+    std::size_t offset = kTextImageEnd;
+    for (int i = 0; i < index; ++i) offset += drawn_bytes(kDrawnSizes[i]);
+    return offset;
+}
+constexpr std::size_t kFileBytes = drawn_offset(kDrawnCount);
 
 struct Image {
     int pixel[kSize][kSize];  // palette index or kTransparent; [row][column], top row first
@@ -142,32 +162,139 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     put16(out, v >> 16);
 }
 
+// The design the text image is drawn to, in its own 32-pixel units: a clock
+// face (a black rim round a white dial, grey marks at 12, 3, 6 and 9, the
+// hands at 9 o'clock) and a record dot at the lower right (a black rim round
+// red, with a white glint). Later shapes paint over earlier ones; outside
+// them all is transparent. Everything is on whole units, so the geometry is
+// exact in integers and the drawing the same on every host.
+struct Shape {
+    bool disc;              // a disc at (x0, y0) with radius r, else the rectangle x0..x1, y0..y1
+    int x0, y0, x1, y1, r;
+    Rgb colour;
+};
+constexpr Rgb kBlack = {0x00, 0x00, 0x00}, kWhite = {0xFF, 0xFF, 0xFF}, kGrey = {0x80, 0x80, 0x80},
+              kRed = {0xFF, 0x00, 0x00};
+constexpr Shape kDesign[] = {
+    {true, 15, 15, 0, 0, 15, kBlack},   {true, 15, 15, 0, 0, 12, kWhite},
+    {false, 14, 4, 16, 6, 0, kGrey},    {false, 4, 14, 6, 16, 0, kGrey},
+    {false, 24, 14, 26, 16, 0, kGrey},  {false, 14, 24, 16, 26, 0, kGrey},
+    {false, 14, 7, 16, 16, 0, kBlack},  {false, 8, 14, 16, 16, 0, kBlack},
+    {true, 24, 24, 0, 0, 8, kBlack},    {true, 24, 24, 0, 0, 5, kRed},
+    {true, 21, 21, 0, 0, 1, kWhite},
+};
+constexpr int kDesignUnits = 32;
+constexpr int kSamples = 8;  // per pixel and axis
+
+// The colour of the last shape under a point, in units scaled by scale (a
+// sample's position times scale is its place in design units); null when no
+// shape is there.
+const Rgb* colour_at(std::int64_t px, std::int64_t py, std::int64_t scale) {
+    const Rgb* found = nullptr;
+    for (const Shape& s : kDesign) {
+        bool inside;
+        if (s.disc) {
+            std::int64_t dx = px - s.x0 * scale, dy = py - s.y0 * scale, r = s.r * scale;
+            inside = dx * dx + dy * dy < r * r;
+        } else {
+            inside = px > s.x0 * scale && px < s.x1 * scale && py > s.y0 * scale && py < s.y1 * scale;
+        }
+        if (inside) found = &s.colour;
+    }
+    return found;
+}
+
+// One size of the design: blue, green, red, alpha per pixel, top row first.
+// Each pixel is the average of kSamples x kSamples points; its alpha is the
+// share of them that a shape covers, its colour their average.
+std::vector<std::uint8_t> draw_design(int size) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size * 4);
+    // A sample at (2 * (x * kSamples + i) + 1) / (2 * size * kSamples) of the
+    // image's width; in design units scaled by 2 * size * kSamples it lies at
+    // that numerator times kDesignUnits.
+    const std::int64_t scale = 2 * static_cast<std::int64_t>(size) * kSamples;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            unsigned covered = 0, r = 0, g = 0, b = 0;
+            for (int j = 0; j < kSamples; ++j)
+                for (int i = 0; i < kSamples; ++i) {
+                    std::int64_t px = (2 * (static_cast<std::int64_t>(x) * kSamples + i) + 1) * kDesignUnits;
+                    std::int64_t py = (2 * (static_cast<std::int64_t>(y) * kSamples + j) + 1) * kDesignUnits;
+                    if (const Rgb* c = colour_at(px, py, scale)) {
+                        ++covered;
+                        r += c->r;
+                        g += c->g;
+                        b += c->b;
+                    }
+                }
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
+            if (covered == 0) continue;  // transparent black
+            p[0] = static_cast<std::uint8_t>((b + covered / 2) / covered);
+            p[1] = static_cast<std::uint8_t>((g + covered / 2) / covered);
+            p[2] = static_cast<std::uint8_t>((r + covered / 2) / covered);
+            p[3] = static_cast<std::uint8_t>((covered * 255 + kSamples * kSamples / 2) / (kSamples * kSamples));
+        }
+    return pixels;
+}
+
+void put_entry(std::vector<std::uint8_t>& out, int size, unsigned colours, unsigned bits, std::size_t bytes,
+               std::size_t offset) {
+    put8(out, size >= 256 ? 0 : static_cast<unsigned>(size));  // 0 stands for 256
+    put8(out, size >= 256 ? 0 : static_cast<unsigned>(size));
+    put8(out, colours);
+    put8(out, 0);
+    put16(out, 1);  // planes
+    put16(out, bits);
+    put32(out, static_cast<std::uint32_t>(bytes));
+    put32(out, static_cast<std::uint32_t>(offset));
+}
+
+void put_header(std::vector<std::uint8_t>& out, int size, unsigned bits, std::size_t bitmap_bytes) {
+    // BITMAPINFOHEADER: the height counts the colour bitmap and the mask.
+    put32(out, kHeaderBytes);
+    put32(out, static_cast<std::uint32_t>(size));
+    put32(out, static_cast<std::uint32_t>(size) * 2);
+    put16(out, 1);
+    put16(out, bits);
+    put32(out, 0);  // BI_RGB
+    put32(out, static_cast<std::uint32_t>(bitmap_bytes));
+    for (int i = 0; i < 4; ++i) put32(out, 0);  // resolution, colours used and important
+}
+
+// A drawn size: 32-bit rows bottom first, then the mask (1 where nothing is
+// drawn), for systems that still look at it.
+void put_drawn(std::vector<std::uint8_t>& out, int size) {
+    const std::vector<std::uint8_t> pixels = draw_design(size);
+    const std::size_t stride = drawn_mask_stride(size);
+    put_header(out, size, 32, drawn_bytes(size) - kHeaderBytes);
+    for (int y = size - 1; y >= 0; --y)
+        out.insert(out.end(), pixels.begin() + static_cast<std::ptrdiff_t>(y) * size * 4,
+                   pixels.begin() + static_cast<std::ptrdiff_t>(y + 1) * size * 4);
+    for (int y = size - 1; y >= 0; --y) {
+        std::size_t row_start = out.size();
+        for (int x = 0; x < size; x += 8) {
+            unsigned bits = 0;
+            for (int i = 0; i < 8 && x + i < size; ++i)
+                if (pixels[(static_cast<std::size_t>(y) * size + x + i) * 4 + 3] == 0) bits |= 0x80u >> i;
+            put8(out, bits);
+        }
+        while (out.size() - row_start < stride) put8(out, 0);
+    }
+}
+
 std::vector<std::uint8_t> encode(const Image& image) {
     std::vector<std::uint8_t> out;
     out.reserve(kFileBytes);
 
-    // ICONDIR: reserved, type 1 (icon), one image.
+    // ICONDIR: reserved, type 1 (icon), the number of images.
     put16(out, 0);
     put16(out, 1);
-    put16(out, 1);
-    // ICONDIRENTRY
-    put8(out, kSize);
-    put8(out, kSize);
-    put8(out, 16);  // colours
-    put8(out, 0);
-    put16(out, 1);  // planes
-    put16(out, 4);  // bits per pixel
-    put32(out, kFileBytes - kImageOffset);
-    put32(out, kImageOffset);
-    // BITMAPINFOHEADER: the height counts the colour bitmap and the mask.
-    put32(out, kHeaderBytes);
-    put32(out, kSize);
-    put32(out, kSize * 2);
-    put16(out, 1);
-    put16(out, 4);
-    put32(out, 0);  // BI_RGB
-    put32(out, kXorBytes + kAndBytes);
-    for (int i = 0; i < 4; ++i) put32(out, 0);  // resolution, colours used and important
+    put16(out, kImageCount);
+    // ICONDIRENTRY: the text image first, 16 colours, then the drawn sizes.
+    put_entry(out, kSize, 16, 4, kTextImageEnd - kImageOffset, kImageOffset);
+    for (int i = 0; i < kDrawnCount; ++i)
+        put_entry(out, kDrawnSizes[i], 0, 32, drawn_bytes(kDrawnSizes[i]), drawn_offset(i));
+    put_header(out, kSize, 4, kXorBytes + kAndBytes);
     // RGBQUAD palette
     for (const Rgb& c : kPalette) {
         put8(out, c.b);
@@ -197,6 +324,7 @@ std::vector<std::uint8_t> encode(const Image& image) {
         }
         while (out.size() - row_start < kAndStride) put8(out, 0);
     }
+    for (int size : kDrawnSizes) put_drawn(out, size);
     return out;
 }
 
@@ -212,11 +340,23 @@ std::string region_of(std::size_t offset, const Image& image, const std::string&
                std::to_string(first + 1) + "-" + std::to_string(first + per_byte);
     };
     if (offset < kDirBytes) return "icon directory";
-    if (offset < kImageOffset) return "directory entry";
+    if (offset < kImageOffset) return "directory entry " + std::to_string((offset - kDirBytes) / kEntryBytes);
     if (offset < kPaletteOffset) return "bitmap header";
     if (offset < kXorOffset) return "palette entry " + std::to_string((offset - kPaletteOffset) / 4);
     if (offset < kAndOffset) return pixels(kXorStride, 2, kXorOffset, "colour bitmap");
-    if (offset < kFileBytes) return pixels(kAndStride, 8, kAndOffset, "transparency mask");
+    if (offset < kTextImageEnd) return pixels(kAndStride, 8, kAndOffset, "transparency mask");
+    for (int i = 0; i < kDrawnCount; ++i)
+        if (offset < drawn_offset(i + 1)) {
+            const int size = kDrawnSizes[i];
+            const std::size_t at = offset - drawn_offset(i);
+            const std::string name = "the drawn " + std::to_string(size) + " x " + std::to_string(size) + " image, ";
+            if (at < kHeaderBytes) return name + "bitmap header";
+            const std::size_t colour_bytes = static_cast<std::size_t>(size) * size * 4;
+            if (at < kHeaderBytes + colour_bytes)
+                return name + "colour bitmap row " + std::to_string(size - (at - kHeaderBytes) / (size * 4)) +
+                       " from the top";
+            return name + "transparency mask";
+        }
     return "past the end";
 }
 

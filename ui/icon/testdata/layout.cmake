@@ -1,7 +1,10 @@
 # The bytes of an icon from a tiny image, worked out by hand from the .ico
 # layout: this catches what --check cannot, a tool that writes the wrong
-# layout consistently. Then --check must see a one-pixel change, a file too
-# short or too long, and a missing one.
+# layout consistently. The drawn sizes come from the design, not the image:
+# their directory entries and the first one's header are laid out here, the
+# pixels are checked as Windows reads them (tests/win32/app_icon_test.cpp).
+# Then --check must see a one-pixel change, a file too short or too long, and
+# a missing one.
 # cmake -DMAKE_ICON=... -DWORK=dir -P layout.cmake
 
 file(REMOVE_RECURSE ${WORK})
@@ -27,8 +30,18 @@ string(REPEAT "00" 14 pad14)
 string(REPEAT "${zero_xor}" 30 middle_xor)
 string(REPEAT "${clear_and}" 30 middle_and)
 string(CONCAT expected
-  "000001000100"                                      # reserved, icon, one image
-  "20201000" "0100" "0400" "e8020000" "16000000"      # 32x32, 16 colours, planes, bits, 744 bytes at 22
+  "000001000800"                                      # reserved, icon, eight images
+  "20201000" "0100" "0400" "e8020000" "86000000"      # 32x32, 16 colours, planes, bits, 744 bytes at 134
+  # the drawn ones, 32 bits: 16 (1128 bytes at 878), 20 (1720 at 2006),
+  # 24 (2440 at 3726), 40 (6760 at 6166), 48 (9640 at 12926),
+  # 64 (16936 at 22566), 256 (270376 at 39502)
+  "10100000" "0100" "2000" "68040000" "6e030000"
+  "14140000" "0100" "2000" "b8060000" "d6070000"
+  "18180000" "0100" "2000" "88090000" "8e0e0000"
+  "28280000" "0100" "2000" "681a0000" "16180000"
+  "30300000" "0100" "2000" "a8250000" "7e320000"
+  "40400000" "0100" "2000" "28420000" "26580000"
+  "00000000" "0100" "2000" "28200400" "4e9a0000"
   "28000000" "20000000" "40000000" "0100" "0400"      # header size, width, height of both bitmaps
   "00000000" "80020000" "00000000000000000000000000000000"
   # palette, blue green red 0
@@ -37,17 +50,24 @@ string(CONCAT expected
   # colour bitmap, bottom row first
   "${pad15}0f" "${middle_xor}" "900a${pad14}"
   # mask, bottom row first, 1 = transparent
-  "fffffffe" "${middle_and}" "2fffffff")
+  "fffffffe" "${middle_and}" "2fffffff"
+  # the 16 x 16 one's header: 16 wide, 32 high with its mask, 32 bits, 1088 bytes
+  "28000000" "10000000" "20000000" "0100" "2000" "00000000" "40040000" "00000000000000000000000000000000")
 
 execute_process(COMMAND ${MAKE_ICON} ${WORK}/tiny.txt ${WORK}/tiny.ico RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc STREQUAL "0")
   message(FATAL_ERROR "writing tiny.ico: exit ${rc}\n${err}")
 endif()
-file(READ ${WORK}/tiny.ico actual HEX)
+file(READ ${WORK}/tiny.ico whole HEX)
+string(LENGTH "${whole}" n)
+math(EXPR n "${n} / 2")
+if(NOT n EQUAL 309878)
+  message(SEND_ERROR "tiny.ico is ${n} bytes, not 309878")
+endif()
+string(LENGTH "${expected}" laid)
+string(SUBSTRING "${whole}" 0 ${laid} actual)
 if(NOT actual STREQUAL expected)
-  string(LENGTH "${actual}" n)
-  math(EXPR n "${n} / 2")
-  message(SEND_ERROR "tiny.ico (${n} bytes) is not as laid out by hand:\nwant ${expected}\nhave ${actual}")
+  message(SEND_ERROR "tiny.ico's first bytes are not as laid out by hand:\nwant ${expected}\nhave ${actual}")
 endif()
 
 function(expect_check icon want pattern)
@@ -63,12 +83,12 @@ function(expect_check icon want pattern)
 endfunction()
 
 expect_check(${WORK}/tiny.ico 0 "^$")
-# The bottom right pixel is the low nibble of the colour bitmap's byte 141.
+# The bottom right pixel is the low nibble of the colour bitmap's byte 253.
 execute_process(COMMAND ${MAKE_ICON} ${WORK}/other.txt ${WORK}/other.ico)
-expect_check(${WORK}/other.ico 1 "byte 141 .colour bitmap, .*tiny\\.txt line 33 columns 31-32.: 0x0E, not 0x0F")
+expect_check(${WORK}/other.ico 1 "byte 253 .colour bitmap, .*tiny\\.txt line 33 columns 31-32.: 0x0E, not 0x0F")
 file(WRITE ${WORK}/short.ico "ICO")
 expect_check(${WORK}/short.ico 1 "3 bytes")
 # Every byte right, and more after them.
 execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${WORK}/tiny.ico ${WORK}/tiny.ico OUTPUT_FILE ${WORK}/long.ico)
-expect_check(${WORK}/long.ico 1 "1532 bytes")
+expect_check(${WORK}/long.ico 1 "619756 bytes")
 expect_check(${WORK}/absent.ico 1 "absent\\.ico")
