@@ -69,6 +69,8 @@ struct CaptureAppPort {
     BOOL (*LaunchNeededElevation)(void* context);
 };
 
+struct OccurrenceFiles;
+
 // Effects on the UI thread's windows, each sent and waited for.
 struct UiPort {
     void* Context;
@@ -83,6 +85,11 @@ struct UiPort {
     // Tells the user of an event (a NoticeKind, recorder/user_notice.h) with
     // a code-page-932 text; hands it on and never waits. May be null.
     void (*Notify)(void* context, int32_t kind, const char* text);
+    // An occurrence that wrote files has its outcome written: the files
+    // (struct OccurrenceFiles, recorder/after_recording.h), valid only for
+    // the call; for the program the user runs after each recording. Copies
+    // what it needs and never waits. May be null.
+    void (*RecordingDone)(void* context, const OccurrenceFiles* files);
 };
 
 // The machine the recording runs on. Any call may be null (a host that

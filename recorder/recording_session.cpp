@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "platform/text.h"
+#include "recorder/after_recording.h"
 #include "recorder/capture_app_controls.h"
 #include "recorder/capture_app_reach.h"
 #include "recorder/capture_app_state.h"
@@ -746,6 +747,7 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick, uint64_t tak
     if (ui->IsChangeEnabled(ui->Context) && EditorRecord.Id == CurrentReservation.Id)
         ui->EnableEditorFields(ui->Context, FALSE);
     CopyText(RecordingFileName, OutputNameSize, PendingFileName);
+    NoteOccurrenceFile(RecordingFileName);
     LogFormatted(&confirmed, nullptr, "%s 録画%s", RecordingFileName, InterruptionStart != 0 ? "再開" : "開始");
     if (InterruptionStart != 0)
         NotifyUserOf(ui, NoticeRestarted, "%s\n中断 %ld.%ld秒間", PathFileName(RecordingFileName),
@@ -862,6 +864,7 @@ void ForgetCaptureAppState(void) {
 
 void ResetSession(void) {
     CloseSizeWatch();
+    ForgetOccurrenceFiles();
     for (HWND& known : RefusedBoxes) known = nullptr;
     RefusedBoxNext = 0;
     ForgetCaptureAppState();
@@ -1280,5 +1283,6 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
     ui->EnableAbortButton(ui->Context, FALSE);
     ui->EnableEditorFields(ui->Context, TRUE);
     WriteBackOutcome(ui, aborted ? Stopped : (WasInterrupted || unstoppable) ? Interrupted : Finished);
+    HandOverOccurrenceFiles(ui);
     CurrentRecorderState = CurrentRecorderState == Capturing && !unstoppable ? Reporting : Completed;
 }

@@ -1,5 +1,7 @@
 #include "tests/fakes/fake_ui.h"
 
+#include "recorder/after_recording.h"
+
 namespace {
 
 FakeUi* Ui(void* context) { return (FakeUi*)context; }
@@ -18,6 +20,12 @@ BOOL PortIsMainWindowVisible(void* c) { return Ui(c)->MainWindowVisible; }
 void PortSetTrayTip(void* c, const char* text) { Add(c, UiSetTrayTip, 0, text); }
 void PortNotify(void* c, int32_t kind, const char* text) { Ui(c)->Notices.push_back(UiEffect{UiSetTrayTip, kind, text}); }
 
+void PortRecordingDone(void* c, const OccurrenceFiles* files) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < files->Count; ++i) names.push_back(files->Names[i]);
+    Ui(c)->HandedOver.push_back(names);
+}
+
 const char* const KindNames[] = {"refresh", "deselect", "abort", "editor", "title", "tip"};
 
 }  // namespace
@@ -34,6 +42,7 @@ UiPort FakeUi::Port() {
     port.IsMainWindowVisible = PortIsMainWindowVisible;
     port.SetTrayTip = PortSetTrayTip;
     port.Notify = PortNotify;
+    port.RecordingDone = PortRecordingDone;
     return port;
 }
 

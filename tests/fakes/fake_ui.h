@@ -35,6 +35,8 @@ public:
     std::vector<UiEffect> Effects;
     // Every Notify, apart from Effects: Value the NoticeKind, Text its text.
     std::vector<UiEffect> Notices;
+    // The files of each RecordingDone, in order.
+    std::vector<std::vector<std::string>> HandedOver;
 
     // Views on Effects.
     std::vector<std::string> Texts(UiEffectKind kind) const;  // titles or tray tips, in order
