@@ -88,3 +88,18 @@ int IsSafeForCmd(const char* path) {
     }
     return 1;
 }
+
+const char* AfterRecordingPathProblem(const char* path) {
+    if (!path[0]) return nullptr;
+    // CreateProcess would take a relative path from the current folder.
+    const int full = (path[0] == '\\' && path[1] == '\\') ||
+                     (((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':' && path[2] == '\\');
+    if (!full) return "プログラムはドライブ名から始まるフルパスで指定してください。";
+    if (!IsRunnableProgram(path)) return "実行できるのは .exe, .bat, .cmd のファイルです。";
+    if (IsBatchProgram(path) && !IsSafeForCmd(path))
+        return "バッチファイルのパスに % ! ^ \" は使えません。\ncmd.exeがその部分を別の意味に読み替えるためです。";
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return "プログラムのファイルが見つかりません。";
+    return nullptr;
+}

@@ -47,3 +47,8 @@ int IsRunnableProgram(const char* path);
 // (or a control character) could run something else, so it is not run
 // through cmd. Code-page-932 aware: a trail byte is not taken for '^' or '|'.
 int IsSafeForCmd(const char* path);
+
+// Why path cannot be the program, as the dialog that sets it says so, or
+// null when it can: "" (no program) always can. A full path to an existing
+// .exe, .bat or .cmd file, and for a batch one that is safe for cmd.
+const char* AfterRecordingPathProblem(const char* path);

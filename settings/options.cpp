@@ -10,6 +10,7 @@ std::atomic<int32_t> NotifyUserEnabled{1};
 
 ScreenRect WindowRect;
 char CaptureAppPath[CaptureAppPathSize];
+char AfterRecordingPath[AfterRecordingPathSize];
 
 // Each row's default is its own variable, so a missing key keeps what the
 // variable holds before the read.
@@ -26,4 +27,6 @@ SettingDescriptor SettingsTable[SettingRowCount] = {
     {"Path", nullptr, CaptureAppPath, CaptureAppPath, nullptr, SettingText | CaptureAppPathSize},
     {"Program", "WakeUp", &WakeForReservations, &WakeForReservations, nullptr, SettingYesNo},
     {"Program", "Notify", &NotifyUserEnabled, &NotifyUserEnabled, nullptr, SettingYesNo},
+    {"Program", "AfterRecording", AfterRecordingPath, AfterRecordingPath, nullptr,
+     SettingText | AfterRecordingPathSize},
 };

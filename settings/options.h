@@ -39,6 +39,11 @@ extern ScreenRect WindowRect;
 const size_t CaptureAppPathSize = 521;
 extern char CaptureAppPath[CaptureAppPathSize];
 
+// The program run after each recording with its files ("" for none), set in
+// the dialog of the tray menu's "録画後に実行するプログラム...". UI thread only.
+const size_t AfterRecordingPathSize = 260;
+extern char AfterRecordingPath[AfterRecordingPathSize];
+
 enum SettingRow {
     LogRow,
     SerialRow,
@@ -52,6 +57,7 @@ enum SettingRow {
     PathRow,   // Key: CaptureApp's executable file name, stored by the launcher before each use
     WakeUpRow,
     NotifyRow,
+    AfterRecordingRow,
     SettingRowCount
 };
 extern SettingDescriptor SettingsTable[SettingRowCount];

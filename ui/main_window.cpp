@@ -217,6 +217,7 @@ void RestoreOptions(HWND window) {
     int32_t trackSize = RestoreSetting(TrackSizeRow);
     int32_t wakeUp = RestoreSetting(WakeUpRow);
     int32_t notify = RestoreSetting(NotifyRow);
+    RestoreSetting(AfterRecordingRow);
     if (alwaysTop) PostMessageA(window, WM_COMMAND, IDM_ALWAYS_ON_TOP, 0);
     if (uncheck) PostMessageA(window, WM_COMMAND, IDM_UNCHECK_CAMLINK, 0);
     if (trackSize) PostMessageA(window, WM_COMMAND, IDM_TRACK_SIZE, 0);
@@ -305,6 +306,7 @@ void SaveSettings(HWND window) {
     SaveSetting(TrackSizeRow);
     SaveSetting(WakeUpRow);
     SaveSetting(NotifyRow);
+    SaveSetting(AfterRecordingRow);
     if (!IsIconic(window) && !IsZoomed(window)) {
         KeepWindowRect(window);
         SaveSetting(LeftRow);
@@ -535,6 +537,7 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_EDITORFIELDS: EnableEditorFields((BOOL)wParam); break;
     case WM_CODEPAGENOTICE: ShowCodePageNotice(); break;
     case WM_USERNOTICE: OnUserNotice(); break;
+    case WM_AFTERRECORDING: OnAfterRecordingMessage(lParam); break;
     case WM_RBUTTONDOWN: OnMainWindowRightButton(); break;
     default:
         if (TaskbarCreatedMessage && message == TaskbarCreatedMessage) OnTaskbarCreated();

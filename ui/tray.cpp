@@ -200,6 +200,7 @@ BOOL OnMenuCommand(WORD id) {
         OnWakeOptionChanged();
         return TRUE;
     case IDM_START_WITH_WINDOWS: ToggleStartWithWindows(); return TRUE;
+    case IDM_AFTER_RECORDING: ShowAfterRecordingDialog(); return TRUE;
     case IDM_NOTIFY:
         ToggleOption(IDM_NOTIFY, &NotifyUserEnabled);
         if (!NotifyUserEnabled) DropNotices();

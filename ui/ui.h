@@ -29,6 +29,7 @@ const UINT WM_WAKEREARM = WM_APP + 2;  // RecorderThread wrote a reservation bac
 const UINT WM_EDITORFIELDS = WM_APP + 3;  // EnableEditorFields(wParam) on the UI thread, sent by RecorderThread
 const UINT WM_CODEPAGENOTICE = WM_APP + 4;  // the start has ended in the tray: ShowCodePageNotice
 const UINT WM_USERNOTICE = WM_APP + 20;  // NotifyUser has a notification to show: OnUserNotice
+const UINT WM_AFTERRECORDING = WM_APP + 30;  // an occurrence's files (lParam) for the program run after it
 
 // dpi.cpp: the DPI windows are laid out at.
 const UINT BaseDpi = 96;  // the DPI every figure in pixels is given for
@@ -174,7 +175,7 @@ void OnTrayRetry(void);
 void OnTrayTimer(void);
 void OnTrayNotify(LPARAM mouseMessage);
 void OnMainWindowRightButton(void);
-// Menu commands 30000-30005, 30010, 40001, 40003; non-zero when id was one of them.
+// Menu commands 30000-30005, 30010, 30020, 40001, 40003; non-zero when id was one of them.
 BOOL OnMenuCommand(WORD id);
 // Centres window on the cursor inside the area the taskbar leaves free.
 void PlaceNearCursor(HWND window);
@@ -356,3 +357,31 @@ void ShowAboutBox(void);
 
 // ui_port.cpp: the recorder's effects on MainWindow, called on RecorderThread.
 UiPort MainWindowUiPort(void);
+
+// after_recording.cpp: the program run after each recording, with the files
+// the occurrence wrote.
+struct OccurrenceFiles;
+// The port's RecordingDone, on RecorderThread: a copy of the files posted to
+// MainWindow (WM_AFTERRECORDING). Never waits.
+void PostRecordingDone(void* context, const OccurrenceFiles* files);
+// WM_AFTERRECORDING: the copy handed to RunAfterRecording with the program
+// as it is set now; nothing when none is set.
+void OnAfterRecordingMessage(LPARAM copy);
+// Starts a thread that waits (up to AfterRecordingFileWait) for CaptureApp
+// to let go of each file under its full name, leaves out files that are not
+// there or hold no data, and runs program with the rest: an exe with them
+// as its arguments, a batch file through cmd.exe with a list file and
+// TARVOLIN_FILE_COUNT, TARVOLIN_FILE_1... It logs the start and the exit
+// code, and logs and tells a failure to start. The thread's handle (the
+// caller closes it), or null when it could not be made (logged and told).
+HANDLE RunAfterRecording(const char* program, const OccurrenceFiles* files);
+extern DWORD AfterRecordingFileWait;
+// Where its lines and notifications go (the log and NotifyUser); tests put
+// stand-ins here. Any thread.
+extern void (*AfterRecordingLog)(const char* text);
+extern void (*AfterRecordingNotice)(const char* text);
+
+// after_recording_dialog.cpp: the tray menu's "録画後に実行するプログラム...".
+// Shows the dialog over MainWindow; OK stores its path in AfterRecordingPath.
+void ShowAfterRecordingDialog(void);
+INT_PTR CALLBACK AfterRecordingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -63,5 +63,6 @@ UiPort MainWindowUiPort(void) {
     port.IsMainWindowVisible = IsMainWindowVisible;
     port.SetTrayTip = SetTrayTip;
     port.Notify = Notify;
+    port.RecordingDone = PostRecordingDone;
     return port;
 }

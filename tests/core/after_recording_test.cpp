@@ -179,4 +179,36 @@ TEST(AfterRecordingProgram, BatchPathsCmdWouldReadAgainAreRefused) {
     EXPECT_EQ(1, IsSafeForCmd(trailCaret));
 }
 
+// What the dialog says of a path before it takes it (an existing program is
+// taken: the Wine tests choose one).
+TEST(AfterRecordingProgram, PathsTheDialogRefuses) {
+    const std::string relative = "プログラムはドライブ名から始まるフルパスで指定してください。";
+    const std::string kind = "実行できるのは .exe, .bat, .cmd のファイルです。";
+    const std::string cmd = "バッチファイルのパスに % ! ^ \" は使えません。\ncmd.exeがその部分を別の意味に読み替えるためです。";
+    const std::string missing = "プログラムのファイルが見つかりません。";
+    struct Case {
+        const char* Path;
+        const std::string* Problem;  // null: taken
+    } cases[] = {
+        {"", nullptr},
+        {"after.exe", &relative},
+        {"tools\\after.exe", &relative},
+        {"\\tools\\after.exe", &relative},
+        {"C:after.exe", &relative},
+        {"C:\\tools\\after.txt", &kind},
+        {"C:\\tools\\after", &kind},
+        {"C:\\100%\\after.bat", &cmd},
+        {"\\\\server\\a!b\\after.cmd", &cmd},
+        {"C:\\100%\\after.exe", &missing},  // no cmd for an exe: % is only a name
+        {"C:\\no such folder\\after.exe", &missing},
+    };
+    for (const Case& c : cases) {
+        const char* problem = AfterRecordingPathProblem(c.Path);
+        if (!c.Problem)
+            EXPECT_EQ(nullptr, problem) << c.Path;
+        else
+            EXPECT_EQ(*c.Problem, problem ? std::string(problem) : std::string("(taken)")) << c.Path;
+    }
+}
+
 }  // namespace

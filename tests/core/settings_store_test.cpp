@@ -263,6 +263,7 @@ protected:
         LogEnabled = SequenceNaming = TrackFileSize = AlwaysOnTop = UncheckCamLink = WakeForReservations = 0;
         WindowRect = ScreenRect{};
         CaptureAppPath[0] = '\0';
+        AfterRecordingPath[0] = '\0';
         SettingsTable[PathRow].Key = nullptr;
     }
     TempDir dir;
@@ -286,12 +287,13 @@ TEST_F(SettingsFile, WritesTheSettingsFileAndReadsItBack) {
     WindowRect = ScreenRect{120, 80, 760, 410};
     snprintf(CaptureAppPath, sizeof CaptureAppPath, "%s", "C:\\Osprin\\V-Osprin.exe");
     SettingsTable[PathRow].Key = "V-Osprin.exe";
+    snprintf(AfterRecordingPath, sizeof AfterRecordingPath, "%s", "C:\\録画 後\\変換.bat");
     for (const SettingDescriptor& row : SettingsTable) EXPECT_TRUE(WriteSetting(&row)) << row.Key;
     FlushSettingsFile();
 
     const std::vector<std::string> expected = {
-        // WakeUp and Notify, later keys of [Program], join its section.
-        "[Program]", "Log=Yes", "Serial=No", "TrackSize=No", "WakeUp=Yes", "Notify=No", "[Window]", "AlwaysTop=No", "UncheckDVCam=Yes",
+        // WakeUp, Notify and AfterRecording, later keys of [Program], join its section.
+        "[Program]", "Log=Yes", "Serial=No", "TrackSize=No", "WakeUp=Yes", "Notify=No", "AfterRecording=C:\\録画 後\\変換.bat", "[Window]", "AlwaysTop=No", "UncheckDVCam=Yes",
         "Left=120", "Top=80", "Right=760", "Bottom=410", "[Path]", "V-Osprin.exe=C:\\Osprin\\V-Osprin.exe",
     };
     EXPECT_EQ(expected, Lines(TempDir::ReadAll(dir.File("Tarvolin.ini"))));
@@ -300,6 +302,7 @@ TEST_F(SettingsFile, WritesTheSettingsFileAndReadsItBack) {
     NotifyUserEnabled = 1;
     WindowRect = ScreenRect{1, 2, 3, 4};
     CaptureAppPath[0] = '\0';
+    AfterRecordingPath[0] = '\0';
     for (const SettingDescriptor& row : SettingsTable) ReadSetting(&row);
     EXPECT_EQ(1, LogEnabled.load());
     EXPECT_EQ(0, SequenceNaming.load());
@@ -312,6 +315,7 @@ TEST_F(SettingsFile, WritesTheSettingsFileAndReadsItBack) {
     EXPECT_EQ(760, WindowRect.right);
     EXPECT_EQ(410, WindowRect.bottom);
     EXPECT_STREQ("C:\\Osprin\\V-Osprin.exe", CaptureAppPath);
+    EXPECT_STREQ("C:\\録画 後\\変換.bat", AfterRecordingPath);
 }
 
 TEST_F(SettingsFile, MissingFileKeepsEveryVariable) {
