@@ -272,7 +272,7 @@ void Run(AfterRecordingJob* job) {
     // ends at night is not to put one in front of the user. A window
     // program shows its windows as it would.
     const DWORD flags = BELOW_NORMAL_PRIORITY_CLASS | CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW;
-    if (!CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, FALSE, flags, environment.data(),
+    if (!AfterRecordingCreateProcess(application.c_str(), writable.data(), nullptr, nullptr, FALSE, flags, environment.data(),
                         nullptr, &startup, &process)) {
         const DWORD error = GetLastError();
         if (!listPath.empty()) DeleteFileW(listPath.c_str());
@@ -308,6 +308,8 @@ DWORD WINAPI RunThread(LPVOID parameter) {
 DWORD AfterRecordingFileWait = 30000;
 void (*AfterRecordingLog)(const char* text) = LogNow;
 void (*AfterRecordingNotice)(const char* text) = NoticeNow;
+BOOL(WINAPI* AfterRecordingCreateProcess)(LPCWSTR, LPWSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD,
+                                          LPVOID, LPCWSTR, LPSTARTUPINFOW, LPPROCESS_INFORMATION) = CreateProcessW;
 
 HANDLE RunAfterRecording(const char* program, const OccurrenceFiles* files) {
     AfterRecordingJob* job = new (std::nothrow) AfterRecordingJob;

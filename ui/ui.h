@@ -380,6 +380,12 @@ extern DWORD AfterRecordingFileWait;
 // stand-ins here. Any thread.
 extern void (*AfterRecordingLog)(const char* text);
 extern void (*AfterRecordingNotice)(const char* text);
+// CreateProcessW, through which the program is started; tests put a stand-in
+// here that notes what it was asked and passes it on.
+extern BOOL(WINAPI* AfterRecordingCreateProcess)(LPCWSTR application, LPWSTR commandLine,
+                                                  LPSECURITY_ATTRIBUTES process, LPSECURITY_ATTRIBUTES thread,
+                                                  BOOL inherit, DWORD flags, LPVOID environment, LPCWSTR folder,
+                                                  LPSTARTUPINFOW startup, LPPROCESS_INFORMATION information);
 
 // after_recording_dialog.cpp: the tray menu's "録画後に実行するプログラム...".
 // Shows the dialog over MainWindow; OK stores its path in AfterRecordingPath.
