@@ -1,7 +1,7 @@
 #!/bin/sh
 # make screenshots: Tarvolin under Wine in a virtual display with a sample
 # list; PNGs of its main window, the editor with a row loaded, the file chooser
-# with its drive panel, the tray menu and the About box in build/screenshots/,
+# with its drive panel, the tray menu, the About box and the after-recording dialog in build/screenshots/,
 # at 96, 144 and 192 DPI (NAME-96dpi.png ...), each DPI in a Wine prefix of its
 # own with the same settings file, one a 96-DPI run stored.
 # Needs the win32 build (Tarvolin and the driver).
@@ -29,7 +29,7 @@ cp "$win32/Tarvolin.exe" "$work/Tarvolin.exe"
 # Two options on, so that the menu shows its check marks; the rectangle of a
 # 96-DPI run, large enough there for the whole list (at the higher DPIs the
 # program widens it to fit the dialog).
-printf '[Program]\r\nLog=Yes\r\nSerial=Yes\r\nTrackSize=Yes\r\n[Window]\r\nUncheckDVCam=Yes\r\nLeft=0\r\nTop=0\r\nRight=640\r\nBottom=380\r\n' \
+printf '[Program]\r\nLog=Yes\r\nSerial=Yes\r\nTrackSize=Yes\r\nAfterRecording=C:\\tools\\encode.bat\r\n[Window]\r\nUncheckDVCam=Yes\r\nLeft=0\r\nTop=0\r\nRight=640\r\nBottom=380\r\n' \
     >"$work/Tarvolin.ini.96"
 
 # Every start lies days ahead, so that nothing falls due (nor starts
@@ -100,6 +100,11 @@ shoot() {
     # shellcheck disable=SC2046
     take about-box $(drv rect "$pid" about)
     drv about-close "$pid"
+
+    drv after-recording "$pid" || { echo "screenshots: the after-recording dialog did not open" >&2; exit 1; }
+    # shellcheck disable=SC2046
+    take after-recording $(drv rect "$pid" after-recording)
+    drv after-recording-close "$pid"
 
     # "終了" from the tray menu, as in the demo.
     drv menu "$pid"

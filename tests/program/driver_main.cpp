@@ -6,6 +6,7 @@
 //   tarvolin-driver wait-tray PID SECONDS  MainWindow hidden and its tray tip shown
 //   tarvolin-driver open PID | close PID | exit PID | command PID ID
 //   tarvolin-driver about PID | about-close PID   the About box, opened and waited
+//   tarvolin-driver after-recording PID | after-recording-close PID   the dialog of the program run after recording
 //                                          for; closed by Enter on its OK button
 //   tarvolin-driver menu PID               tray click, waits for the menu
 //   tarvolin-driver menu-keys PID KEY...   keys typed into the open menu (up,
@@ -13,7 +14,7 @@
 //   tarvolin-driver select PID ROW         that row alone selected (the editor loads it)
 //   tarvolin-driver chooser PID | chooser-cancel PID   the file chooser of
 //                                          "参照", opened and waited for; cancelled
-//   tarvolin-driver rect PID main|menu|about|chooser|tray   "left top width height" on screen
+//   tarvolin-driver rect PID main|menu|about|after-recording|chooser|tray   "left top width height" on screen
 //   tarvolin-driver title PID | cells PID | tips PID
 //   tarvolin-driver sim COMMAND [TEXT]     a run-time command to the simulator,
 //                                          prints its answer
@@ -104,6 +105,18 @@ int WaitExit(DWORD pid, DWORD seconds) {
 }
 
 // The About box: the process's visible dialog with the version line.
+// A visible dialog of the process that holds control id.
+HWND FindDialogWith(DWORD pid, int id) {
+    for (HWND w = FindWindowExA(nullptr, nullptr, "#32770", nullptr); w; w = FindWindowExA(nullptr, w, "#32770", nullptr)) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == pid && IsWindowVisible(w) && GetDlgItem(w, id)) return w;
+    }
+    return nullptr;
+}
+// The dialog of "録画後に実行するプログラム...", by its path box.
+HWND FindAfterRecordingDialog(DWORD pid) { return FindDialogWith(pid, 9020); }
+
 HWND FindAboutBox(DWORD pid) {
     for (HWND w = FindWindowExA(nullptr, nullptr, "#32770", nullptr); w; w = FindWindowExA(nullptr, w, "#32770", nullptr)) {
         DWORD owner = 0;
@@ -226,6 +239,16 @@ int main(int argc, char** argv) {
         PostMessageA(ok, WM_KEYUP, VK_RETURN, 0);
         return WaitFor([&] { return !IsWindow(box); }, 10000) ? 0 : 1;
     }
+    if (!strcmp(what, "after-recording")) {
+        PostMenuCommand(main, 30020);
+        return WaitFor([&] { return FindAfterRecordingDialog(pid) != nullptr; }, 10000) ? 0 : 1;
+    }
+    if (!strcmp(what, "after-recording-close")) {
+        HWND dialog = FindAfterRecordingDialog(pid);
+        if (!dialog) return 1;
+        PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        return WaitFor([&] { return !IsWindow(dialog); }, 10000) ? 0 : 1;
+    }
     if (!strcmp(what, "select") && argc > 3) {
         HWND list = GetDlgItem(main, 1401);
         int row = atoi(argv[3]);
@@ -256,6 +279,7 @@ int main(int argc, char** argv) {
         if (!strcmp(which, "main")) return PrintRect(main);
         if (!strcmp(which, "menu")) return PrintRect(FindOpenMenu(pid));
         if (!strcmp(which, "about")) return PrintRect(FindAboutBox(pid));
+        if (!strcmp(which, "after-recording")) return PrintRect(FindAfterRecordingDialog(pid));
         if (!strcmp(which, "chooser")) return PrintRect(FindChooser(pid));
         // Wine's own tray, where no desktop shell keeps one.
         if (!strcmp(which, "tray")) return PrintRect(FindWindowA("__winex11_standalone_tray", nullptr));
