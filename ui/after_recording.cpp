@@ -25,6 +25,7 @@
 
 #include "platform/text.h"
 #include "recorder/after_recording.h"
+#include "recorder/recorder_state.h"
 #include "recorder/user_notice.h"
 #include "settings/event_log.h"
 #include "settings/options.h"
@@ -338,7 +339,14 @@ void PostRecordingDone(void*, const OccurrenceFiles* files) {
 
 void OnAfterRecordingMessage(LPARAM lParam) {
     OccurrenceFiles* files = (OccurrenceFiles*)lParam;
-    if (AfterRecordingPath[0]) {
+    // A recording wound up by the exit: the program would have to outlive
+    // us and the files to wait for CaptureApp, which the exit does not do.
+    // It is not started, rather than started or not by a race.
+    if (AfterRecordingPath[0] && StopRequested) {
+        char line[LogTextSize];
+        snprintf(line, sizeof line, "%s を起動しません (Tarvolinを終了するため)", AfterRecordingPath);
+        AfterRecordingLog(line);
+    } else if (AfterRecordingPath[0]) {
         HANDLE thread = RunAfterRecording(AfterRecordingPath, files);
         if (thread) CloseHandle(thread);
     }

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "recorder/after_recording.h"
+#include "recorder/recorder_state.h"
+#include "settings/options.h"
 #include "tests/support/temp_dir.h"
 #include "tests/win32/live_support.h"
 #include "ui/ui.h"
@@ -298,6 +300,24 @@ TEST_F(AfterRecordingRun, AProgramThatIsNotThereIsLoggedAndTold) {
         EXPECT_EQ(0u, notices[0].find(std::string(name + 1) + "\nエラー 2")) << notices[0];
         EXPECT_FALSE(TempDir::Exists(out));
     }
+}
+
+// A recording wound up by the exit: nothing is started (the exit does not
+// wait for the files), and the log says so rather than nothing.
+TEST_F(AfterRecordingRun, NothingIsStartedOnceTheExitHasBegun) {
+    const std::string program = folder + "\\after.exe";
+    ASSERT_TRUE(CopyFileA(WindowsPath(ARGS_RECORDER_PATH).c_str(), program.c_str(), FALSE));
+    snprintf(AfterRecordingPath, sizeof AfterRecordingPath, "%s", program.c_str());
+    OccurrenceFiles* files = new OccurrenceFiles;
+    files->Count = 1;
+    files->Dropped = 0;
+    snprintf(files->Names[0], OutputNameSize, "%s", Recording("news_000.avi").c_str());
+    StopRequested = 1;
+    OnAfterRecordingMessage((LPARAM)files);  // and frees them
+    StopRequested = 0;
+    AfterRecordingPath[0] = '\0';
+    EXPECT_EQ((std::vector<std::string>{program + " を起動しません (Tarvolinを終了するため)"}), LoggedLines());
+    EXPECT_TRUE(Created().empty());
 }
 
 }  // namespace
