@@ -209,7 +209,7 @@ void Run(AfterRecordingJob* job) {
     }
     char line[LogTextSize];
     if (names.empty()) {
-        snprintf(line, sizeof line, "%s を起動しません (データのある録画ファイルがありません)", program);
+        snprintf(line, sizeof line, "%s を起動しません (渡せる録画ファイルがありません)", program);
         AfterRecordingLog(line);
         return;
     }

@@ -276,7 +276,7 @@ TEST_F(AfterRecordingRun, NoFileWithDataRunsNothing) {
     ASSERT_TRUE(CopyFileA(WindowsPath(ARGS_RECORDER_PATH).c_str(), program.c_str(), FALSE));
     Run(program, {Recording("news_000.avi", "")});
     EXPECT_FALSE(TempDir::Exists(out));
-    EXPECT_EQ((std::vector<std::string>{program + " を起動しません (データのある録画ファイルがありません)"}), LoggedLines());
+    EXPECT_EQ((std::vector<std::string>{program + " を起動しません (渡せる録画ファイルがありません)"}), LoggedLines());
 }
 
 // A program that is not there, exe or batch: logged with the Windows error
