@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "recorder/after_recording.h"
+#include "tests/support/temp_dir.h"
 #include "tests/core/recorder_test_fixture.h"
 
 namespace {
@@ -179,8 +180,7 @@ TEST(AfterRecordingProgram, BatchPathsCmdWouldReadAgainAreRefused) {
     EXPECT_EQ(1, IsSafeForCmd(trailCaret));
 }
 
-// What the dialog says of a path before it takes it (an existing program is
-// taken: the Wine tests choose one).
+// What the dialog says of a path before it takes it.
 TEST(AfterRecordingProgram, PathsTheDialogRefuses) {
     const std::string relative = "プログラムはドライブ名から始まるフルパスで指定してください。";
     const std::string kind = "実行できるのは .exe, .bat, .cmd のファイルです。";
@@ -209,6 +209,12 @@ TEST(AfterRecordingProgram, PathsTheDialogRefuses) {
         else
             EXPECT_EQ(*c.Problem, problem ? std::string(problem) : std::string("(taken)")) << c.Path;
     }
+    // Programs that are there are taken.
+    TempDir dir;
+    TempDir::WriteAll(dir.File("after.exe"), "MZ");
+    TempDir::WriteAll(dir.File("after 録画.bat"), "@echo off\r\n");
+    EXPECT_EQ(nullptr, AfterRecordingPathProblem(dir.File("after.exe").c_str()));
+    EXPECT_EQ(nullptr, AfterRecordingPathProblem(dir.File("after 録画.bat").c_str()));
 }
 
 }  // namespace
