@@ -89,7 +89,7 @@ int IsSafeForCmd(const char* path) {
     return 1;
 }
 
-const char* AfterRecordingPathProblem(const char* path) {
+const char* AfterRecordingPathRuleProblem(const char* path) {
     if (!path[0]) return nullptr;
     // CreateProcess would take a relative path from the current folder.
     const int full = (path[0] == '\\' && path[1] == '\\') ||
@@ -98,6 +98,12 @@ const char* AfterRecordingPathProblem(const char* path) {
     if (!IsRunnableProgram(path)) return "実行できるのは .exe, .bat, .cmd のファイルです。";
     if (IsBatchProgram(path) && !IsSafeForCmd(path))
         return "バッチファイルのパスに % ! ^ \" は使えません。\ncmd.exeがその部分を別の意味に読み替えるためです。";
+    return nullptr;
+}
+
+const char* AfterRecordingPathProblem(const char* path) {
+    if (!path[0]) return nullptr;
+    if (const char* problem = AfterRecordingPathRuleProblem(path)) return problem;
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return "プログラムのファイルが見つかりません。";

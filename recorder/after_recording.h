@@ -52,3 +52,5 @@ int IsSafeForCmd(const char* path);
 // null when it can: "" (no program) always can. A full path to an existing
 // .exe, .bat or .cmd file, and for a batch one that is safe for cmd.
 const char* AfterRecordingPathProblem(const char* path);
+// The same rules without looking at the disk: what no run can mend.
+const char* AfterRecordingPathRuleProblem(const char* path);

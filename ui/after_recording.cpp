@@ -199,8 +199,29 @@ void TellFailure(const char* program, DWORD error) {
     AfterRecordingNotice(cut);
 }
 
+// A program the dialog would refuse (a settings file edited by hand): said
+// with the dialog's words, on one line.
+void TellRefusal(const char* program, const char* problem) {
+    char reason[512];
+    CopyText(reason, sizeof reason, problem);
+    for (char* p = reason; *p; ++p)
+        if (*p == '\n') *p = ' ';
+    char line[LogTextSize];
+    snprintf(line, sizeof line, "%s を起動できません (%s)", program, reason);
+    AfterRecordingLog(line);
+    char notice[NoticeTextSize * 4];
+    snprintf(notice, sizeof notice, "%s\n%s", PathFileName(program), reason);
+    char cut[NoticeTextSize];
+    CopyText(cut, sizeof cut, notice);
+    AfterRecordingNotice(cut);
+}
+
 void Run(AfterRecordingJob* job) {
     const char* program = job->Program;
+    if (const char* problem = AfterRecordingPathRuleProblem(program)) {
+        TellRefusal(program, problem);
+        return;
+    }
     const DWORD started = GetTickCount();
     std::vector<std::string> names;
     for (int32_t i = 0; i < job->Files.Count; ++i) {
@@ -228,10 +249,6 @@ void Run(AfterRecordingJob* job) {
     std::wstring commandLine;
     int fitted = 1;
     if (batch) {
-        if (!IsSafeForCmd(program)) {
-            TellFailure(program, ERROR_INVALID_NAME);
-            return;
-        }
         wchar_t systemFolder[MAX_PATH];
         const UINT n = GetSystemDirectoryW(systemFolder, MAX_PATH);
         if (n == 0 || n >= MAX_PATH) {
@@ -334,7 +351,8 @@ void PostRecordingDone(void*, const OccurrenceFiles* files) {
     OccurrenceFiles* copy = new (std::nothrow) OccurrenceFiles;
     if (!copy) return;
     *copy = *files;
-    if (!PostMessageA(MainWindow, WM_AFTERRECORDING, 0, (LPARAM)copy)) delete copy;
+    // Without the window (a test's recorder) no one would take it.
+    if (!MainWindow || !PostMessageA(MainWindow, WM_AFTERRECORDING, 0, (LPARAM)copy)) delete copy;
 }
 
 void OnAfterRecordingMessage(LPARAM lParam) {

@@ -302,6 +302,32 @@ TEST_F(AfterRecordingRun, AProgramThatIsNotThereIsLoggedAndTold) {
     }
 }
 
+// A program the dialog would refuse, in a settings file edited by hand: not
+// run, and said with the dialog's words.
+TEST_F(AfterRecordingRun, AProgramTheDialogWouldRefuseIsNotRun) {
+    const std::string batchFolder = dir.File("100%");
+    ASSERT_TRUE(CreateDirectoryA(batchFolder.c_str(), nullptr));
+    const std::string batch = batchFolder + "\\after.bat";
+    TempDir::WriteAll(batch, "@echo off\r\n>>\"%ARGS_RECORDER_OUT%\" echo ran\r\n");
+    struct Case {
+        std::string Program, Reason;
+    } cases[] = {
+        {"after.exe", "プログラムはドライブ名から始まるフルパスで指定してください。"},
+        {batch, "バッチファイルのパスに % ! ^ \" は使えません。 cmd.exeがその部分を別の意味に読み替えるためです。"},
+    };
+    const std::string file = Recording("news_000.avi");
+    for (const Case& c : cases) {
+        {
+            std::lock_guard<std::mutex> lock(Guard);
+            Lines.clear();
+        }
+        Run(c.Program, {file});
+        EXPECT_EQ((std::vector<std::string>{c.Program + " を起動できません (" + c.Reason + ")"}), LoggedLines());
+    }
+    EXPECT_TRUE(Created().empty());
+    EXPECT_FALSE(TempDir::Exists(out));
+}
+
 // A recording wound up by the exit: nothing is started (the exit does not
 // wait for the files), and the log says so rather than nothing.
 TEST_F(AfterRecordingRun, NothingIsStartedOnceTheExitHasBegun) {
