@@ -437,6 +437,7 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
             OnTrayTimer();
         break;
     case WM_WAKEREARM: RearmWakeTimer(); break;
+    case WM_HOLDCHANGED: FollowRecordingHold(); break;
     case WM_POWERBROADCAST: OnPowerBroadcast(wParam, &Ports.Clock); break;
     case WM_TIMECHANGE: OnTimeChange(); break;
     case WM_EDITORFIELDS: EnableEditorFields((BOOL)wParam); break;

@@ -29,6 +29,7 @@ const UINT WM_WAKEREARM = WM_APP + 2;  // RecorderThread wrote a reservation bac
 const UINT WM_EDITORFIELDS = WM_APP + 3;  // EnableEditorFields(wParam) on the UI thread, sent by RecorderThread
 const UINT WM_CODEPAGENOTICE = WM_APP + 4;  // the start has ended in the tray: ShowCodePageNotice
 const UINT WM_USERNOTICE = WM_APP + 20;  // NotifyUser has a notification to show: OnUserNotice
+const UINT WM_HOLDCHANGED = WM_APP + 30;  // RecorderThread took or let go the session-end hold: FollowRecordingHold
 
 // dpi.cpp: the DPI windows are laid out at.
 const UINT BaseDpi = 96;  // the DPI every figure in pixels is given for
@@ -298,12 +299,18 @@ int SessionEndIsForced(LPARAM flags);
 // template, the minutes left or until the start, a part minute as a full
 // one); 0 (and nothing written) when nothing is held.
 int FormatShutdownReason(const RecordingHold* hold, uint64_t now, char* text, size_t size);
-// WM_QUERYENDSESSION: FALSE when the session end is held back (the reason
-// set through ShutdownBlockReasonCreate, found by LookUpUser32Function, and
-// the refusal logged), TRUE when it may go on.
+// RecorderThread took the hold or let it go (published already): posts
+// WM_HOLDCHANGED, once until it has been handled. Any thread.
+void AskHoldFollow(void);
+// WM_HOLDCHANGED, and the refresh timer: while a recording is in hand the
+// reason is set (ShutdownBlockReasonCreate, found by LookUpUser32Function)
+// with the text of the minute, and the timer runs; once nothing is held the
+// reason is cleared (ShutdownBlockReasonDestroy) and the timer stops.
+void FollowRecordingHold(void);
+// WM_QUERYENDSESSION: FALSE when the session end is held back (the refusal
+// logged; the reason is already set), TRUE when it may go on. Sets nothing.
 BOOL OnQueryEndSession(LPARAM flags);
-// The refresh timer: the reason follows the time left and is cleared
-// (ShutdownBlockReasonDestroy) once nothing is held.
+// The refresh timer's WM_TIMER: FollowRecordingHold.
 void OnShutdownReasonTimer(void);
 // notice.cpp: notifications from the tray icon (option NotifyUserEnabled).
 // A balloon from the tray icon: title and text in code page 932, turned into
