@@ -229,6 +229,7 @@ void RestoreOptions(HWND window) {
 
 void OnInitDialog(HWND window) {
     MainWindow = window;
+    MarkListOwner(window);
     Reservations.PinWait = WaitServingSentMessages;
     ReservationListView = GetDlgItem(window, IDC_RESERVATION_LIST);
     LauncherOwner = window;
@@ -438,6 +439,11 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_WAKEREARM: RearmWakeTimer(); break;
     case WM_HOLDCHANGED: FollowRecordingHold(); break;
+    case WM_COPYDATA:
+        if (!OnSecondStart((const COPYDATASTRUCT*)lParam)) break;
+        SetWindowLongPtrA(window, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    case WM_SECONDSTART: OpenFromNotice(); break;
     case WM_POWERBROADCAST: OnPowerBroadcast(wParam, &Ports.Clock); break;
     case WM_TIMECHANGE: OnTimeChange(); break;
     case WM_EDITORFIELDS: EnableEditorFields((BOOL)wParam); break;
