@@ -39,10 +39,11 @@ const char OwnerProperty[] = "Tarvolin.ListOwner";
 // WM_COPYDATA's dwData for a SecondStartNote.
 const ULONG_PTR SecondStartData = 0x54564C31;
 
+// The running copy takes the list's key from the path itself: what it logs
+// is then the list it runs on, whoever sent the note.
 struct SecondStartNote {
     DWORD Open;                   // started by hand: the window is opened
-    WCHAR Key[ListKeySize];       // the list's key, terminated
-    char Path[ListFullPathSize];  // its full path as this start spelled it, terminated
+    char Path[ListFullPathSize];  // the list's full path as this start spelled it, terminated
 };
 
 // This run's list, and whether this run holds it.
@@ -163,6 +164,14 @@ bool TakeListMutex(const char* name) {
     return waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
 }
 
+// A full path's key: in UTF-16, upper-cased.
+int KeyOfFullPath(const char* full, WCHAR* key, size_t keyCount) {
+    int units = MultiByteToWideChar(CP_ACP, 0, full, -1, key, (int)keyCount);
+    if (units <= 1) return 0;
+    CharUpperBuffW(key, (DWORD)(units - 1));
+    return 1;
+}
+
 }  // namespace
 
 BOOL (*SessionSignInAge)(ULONGLONG* milliseconds) = SignInAgeOfSession;
@@ -176,10 +185,7 @@ int FormatListKey(const char* path, char* full, size_t fullSize, WCHAR* key, siz
         if (strlen(path) >= fullSize) return 0;
         CopyText(full, fullSize, path);
     }
-    int units = MultiByteToWideChar(CP_ACP, 0, full, -1, key, (int)keyCount);
-    if (units <= 1) return 0;
-    CharUpperBuffW(key, (DWORD)(units - 1));
-    return 1;
+    return KeyOfFullPath(full, key, keyCount);
 }
 
 void FormatListMutexName(const WCHAR* key, char* name, size_t size) {
@@ -208,7 +214,6 @@ int ClaimReservationList(const char* arguments) {
     SecondStartNote note;
     memset(&note, 0, sizeof note);
     note.Open = !StartedAtSignIn();
-    wcsncpy(note.Key, OwnKey, ListKeySize - 1);
     CopyText(note.Path, sizeof note.Path, OwnPath);
     OwnerSearch search = {&note, OwnerMark(OwnKey), false};
     const DWORD begin = GetTickCount();
@@ -250,11 +255,12 @@ BOOL OnSecondStart(const COPYDATASTRUCT* data) {
         !data->lpData)
         return FALSE;
     const SecondStartNote* note = (const SecondStartNote*)data->lpData;
-    if (wmemchr(note->Key, L'\0', ListKeySize) == nullptr || wcscmp(note->Key, OwnKey) != 0) return FALSE;
+    if (memchr(note->Path, '\0', sizeof note->Path) == nullptr) return FALSE;
+    WCHAR key[ListKeySize];
+    if (!KeyOfFullPath(note->Path, key, ListKeySize) || wcscmp(key, OwnKey) != 0) return FALSE;
     // An exit under way: the other copy waits for this one's end instead.
     if (StopRequested) return FALSE;
-    char path[ListFullPathSize];
-    CopyTextN(path, sizeof path, note->Path, strnlen(note->Path, sizeof note->Path));
+    const char* path = note->Path;
     char line[ListFullPathSize + 160];
     snprintf(line, sizeof line, note->Open ? SecondStartOpenedLogFormat : SecondStartLogFormat, path);
     SYSTEMTIME now;

@@ -159,7 +159,6 @@ TEST(OneCopySignIn, StartsWithinFiveMinutesOfTheSignInAreWindowsOwn) {
 // The note a second start sends, as it sends it.
 struct Note {
     DWORD Open;
-    WCHAR Key[ListKeySize];
     char Path[ListFullPathSize];
 };
 
@@ -197,9 +196,8 @@ protected:
         Note note;
         memset(&note, 0, sizeof note);
         note.Open = open;
-        char full[ListFullPathSize];
-        EXPECT_EQ(1, FormatListKey(path.c_str(), full, sizeof full, note.Key, ListKeySize));
-        CopyText(note.Path, sizeof note.Path, full);
+        WCHAR key[ListKeySize];
+        EXPECT_EQ(1, FormatListKey(path.c_str(), note.Path, sizeof note.Path, key, ListKeySize));
         return note;
     }
     LRESULT Send(const void* data, DWORD size, ULONG_PTR kind = 0x54564C31) {
@@ -252,12 +250,18 @@ TEST_F(OneCopyAnswer, RefusesWhatIsNotAWholeNoteForThisList) {
     ShowWindow(window_, SW_HIDE);
     Note other = NoteFor(dir.File("other.lst"), 1);
     Note same = NoteFor(list_, 1);
+    // The path, and the bytes after it in the note, are the list's.
     Note unterminated = same;
-    for (WCHAR& unit : unterminated.Key) unit = L'A';
+    const size_t length = strlen(same.Path);
+    for (size_t i = length; i < sizeof unterminated.Path; ++i) unterminated.Path[i] = same.Path[i % length];
+    // Not the list: a line break after the path would be written to the log.
+    Note longer = same;
+    CopyText(longer.Path + length, sizeof longer.Path - length, "\r\n[2031-01-01 00:00:00] x");
     EXPECT_EQ(FALSE, Send(&other, sizeof other)) << "another list";
     EXPECT_EQ(FALSE, Send(&same, sizeof same - 1)) << "a short note";
     EXPECT_EQ(FALSE, Send(&same, sizeof same, 0x1234)) << "another kind of data";
-    EXPECT_EQ(FALSE, Send(&unterminated, sizeof unterminated)) << "an unterminated key";
+    EXPECT_EQ(FALSE, Send(&unterminated, sizeof unterminated)) << "an unterminated path";
+    EXPECT_EQ(FALSE, Send(&longer, sizeof longer)) << "more after the path";
     StopRequested = 1;
     EXPECT_EQ(FALSE, Send(&same, sizeof same)) << "while this run ends";
     Pump(300);

@@ -164,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Set at the lead, for the main window; the recording's own text from the
 // due; the length changed in the editor followed by the timer alone; once
-// the recording is wound up, cleared once and nothing more.
+// the recording is wound up, cleared once and nothing more; and set again
+// at the next lead.
 TEST_F(ShutdownBlock, ReasonStandsFromTheLeadUntilTheWindUp) {
     // 3 min 20 s to the start: a part minute counts as a full one.
     Hold(false, 200, 30);
@@ -196,6 +197,13 @@ TEST_F(ShutdownBlock, ReasonStandsFromTheLeadUntilTheWindUp) {
     WaitForCalls(5, 2500);
     EXPECT_EQ(4u, Calls.size()) << "cleared, then called again";
     EXPECT_EQ(TRUE, Query(0));
+
+    // The next reservation's lead, with no refresh timer running any more.
+    Hold(false, 200, 30);
+    TellUi();
+    ASSERT_TRUE(WaitForCalls(5)) << "no reason at the next lead";
+    EXPECT_EQ('C', Calls[4].What);
+    EXPECT_EQ("録画の準備中です: news.avi 開始まで 4分", Calls[4].Reason);
 }
 
 // With nothing published anew, the minute in the text moves on with the
