@@ -329,6 +329,8 @@ void RunExitSequence(HWND window) {
     if (TakeExitStep(ExitListSaved)) SaveList();
     if (TakeExitStep(ExitSettingsSaved)) SaveSettings(window);
     if (!TakeExitStep(ExitDone)) return;
+    // The thread let the hold go as it ended; its word may still be queued.
+    FollowRecordingHold();
     CloseWakeTimer();
     CloseLog();
     FreeTable(&Reservations);
