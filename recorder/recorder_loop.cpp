@@ -45,16 +45,16 @@ int CanAdvance(const Reservation* record) {
     return FileTimeTicks(trial.Start) != FileTimeTicks(record->Start);
 }
 
-// Marks an occurrence that went by unrecorded and, for a repeating record,
-// moves it on to the first occurrence whose end lies ahead: where stepping
-// one occurrence at a time would take it, but at once however far behind
-// it is (a list from 1601 would otherwise take minutes).
 // The UI thread sets the reason Windows shows for a held session end: it
 // is told when the hold is taken and let go, not left to find out.
 void TellHoldChanged(const UiPort* ui) {
     if (ui->HoldChanged) ui->HoldChanged(ui->Context);
 }
 
+// Marks an occurrence that went by unrecorded and, for a repeating record,
+// moves it on to the first occurrence whose end lies ahead: where stepping
+// one occurrence at a time would take it, but at once however far behind
+// it is (a list from 1601 would otherwise take minutes).
 void MarkMissed(const UiPort* ui, int32_t index, const Reservation* record, int steps, const TickTime* tick) {
     if (MarkRecordMissed(&Reservations, index, record->Id, steps, tick->Now, nullptr)) {
         const MissReason reason = WhyMissed(record);
