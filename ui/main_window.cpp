@@ -230,6 +230,7 @@ void RestoreOptions(HWND window) {
 
 void OnInitDialog(HWND window) {
     MainWindow = window;
+    MarkListOwner(window);
     Reservations.PinWait = WaitServingSentMessages;
     ReservationListView = GetDlgItem(window, IDC_RESERVATION_LIST);
     LauncherOwner = window;
@@ -410,6 +411,8 @@ void RunExitSequence(HWND window) {
     if (TakeExitStep(ExitListSaved)) SaveList();
     if (TakeExitStep(ExitSettingsSaved)) SaveSettings(window);
     if (!TakeExitStep(ExitDone)) return;
+    // The thread let the hold go as it ended; its word may still be queued.
+    FollowRecordingHold();
     CloseWakeTimer();
     CloseLog();
     FreeTable(&Reservations);
@@ -530,6 +533,12 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
             OnTrayTimer();
         break;
     case WM_WAKEREARM: RearmWakeTimer(); break;
+    case WM_HOLDCHANGED: FollowRecordingHold(); break;
+    case WM_COPYDATA:
+        if (!OnSecondStart((const COPYDATASTRUCT*)lParam)) break;
+        SetWindowLongPtrA(window, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    case WM_SECONDSTART: OpenFromNotice(); break;
     case WM_POWERBROADCAST: OnPowerBroadcast(wParam, &Ports.Clock); break;
     case WM_TIMECHANGE: OnTimeChange(); break;
     case WM_EDITORFIELDS: EnableEditorFields((BOOL)wParam); break;

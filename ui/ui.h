@@ -29,6 +29,8 @@ const UINT WM_WAKEREARM = WM_APP + 2;  // RecorderThread wrote a reservation bac
 const UINT WM_EDITORFIELDS = WM_APP + 3;  // EnableEditorFields(wParam) on the UI thread, sent by RecorderThread
 const UINT WM_CODEPAGENOTICE = WM_APP + 4;  // the start has ended in the tray: ShowCodePageNotice
 const UINT WM_USERNOTICE = WM_APP + 20;  // NotifyUser has a notification to show: OnUserNotice
+const UINT WM_HOLDCHANGED = WM_APP + 30;  // RecorderThread took or let go the session-end hold: FollowRecordingHold
+const UINT WM_SECONDSTART = WM_APP + 31;  // a second start on this list was the user's: OpenFromNotice
 
 // dpi.cpp: the DPI windows are laid out at.
 const UINT BaseDpi = 96;  // the DPI every figure in pixels is given for
@@ -313,12 +315,18 @@ int SessionEndIsForced(LPARAM flags);
 // template, the minutes left or until the start, a part minute as a full
 // one); 0 (and nothing written) when nothing is held.
 int FormatShutdownReason(const RecordingHold* hold, uint64_t now, char* text, size_t size);
-// WM_QUERYENDSESSION: FALSE when the session end is held back (the reason
-// set through ShutdownBlockReasonCreate, found by LookUpUser32Function, and
-// the refusal logged), TRUE when it may go on.
+// RecorderThread took the hold or let it go (published already): posts
+// WM_HOLDCHANGED, once until it has been handled. Any thread.
+void AskHoldFollow(void);
+// WM_HOLDCHANGED, and the refresh timer: while a recording is in hand the
+// reason is set (ShutdownBlockReasonCreate, found by LookUpUser32Function)
+// with the text of the minute, and the timer runs; once nothing is held the
+// reason is cleared (ShutdownBlockReasonDestroy) and the timer stops.
+void FollowRecordingHold(void);
+// WM_QUERYENDSESSION: FALSE when the session end is held back (the refusal
+// logged; the reason is already set), TRUE when it may go on. Sets nothing.
 BOOL OnQueryEndSession(LPARAM flags);
-// The refresh timer: the reason follows the time left and is cleared
-// (ShutdownBlockReasonDestroy) once nothing is held.
+// The refresh timer's WM_TIMER: FollowRecordingHold.
 void OnShutdownReasonTimer(void);
 // notice.cpp: notifications from the tray icon (option NotifyUserEnabled).
 // A balloon from the tray icon: title and text in code page 932, turned into
@@ -349,6 +357,44 @@ void OnNoticeTimer(void);
 void DropNotices(void);
 // A click on a notification: MainWindow shown, restored and in front.
 void OpenFromNotice(void);
+
+// one_copy.cpp: one running copy per reservation list.
+// A start on the list this copy runs on was told of, and ends.
+inline constexpr char SecondStartLogFormat[] = "同じ予約ファイルでTarvolinがもう一つ起動されました。そちらは終了します (%s)";
+// The same, and this copy's window is opened for the user who started it.
+inline constexpr char SecondStartOpenedLogFormat[] =
+    "同じ予約ファイルでTarvolinがもう一つ起動されました。そちらは終了し、ウインドウを開きます (%s)";
+const size_t ListFullPathSize = 1024;  // a list's full path, in bytes
+const size_t ListKeySize = 1024;       // its key, in UTF-16 units
+// A start this soon after the session's sign-in (or, when the session cannot
+// tell, after the system's start) is taken for one Windows made.
+const ULONGLONG SignInStartMilliseconds = 5 * 60 * 1000;
+// The milliseconds since this session's sign-in; FALSE when the system cannot
+// tell. Tests put a stand-in here.
+extern BOOL (*SessionSignInAge)(ULONGLONG* milliseconds);
+// The milliseconds since the system started. Tests put a stand-in here.
+extern ULONGLONG (*SystemUpTime)(void);
+// A list path's full path (GetFullPathNameA, as the start-up makes it; the
+// path itself when that fails) and its key: that path in UTF-16,
+// upper-cased. 0 when there is no path or it does not fit.
+int FormatListKey(const char* path, char* full, size_t fullSize, WCHAR* key, size_t keyCount);
+// The name of the mutex a copy running on the key's list holds, in the
+// session's namespace.
+void FormatListMutexName(const WCHAR* key, char* name, size_t size);
+// Whether this start came within SignInStartMilliseconds of the sign-in.
+int StartedAtSignIn(void);
+// WinMain, first: the list of these arguments (by the path rule, made full)
+// is claimed for this run. 0 when another copy runs on it and has been told
+// (this one then ends); otherwise 1, also when the holder never answered,
+// so that the start goes on as it always has.
+int ClaimReservationList(const char* arguments);
+// Start-up: the window marked as the list's holder, so that a second start
+// finds it, and let hear from a start with fewer privileges.
+void MarkListOwner(HWND window);
+// WM_COPYDATA: a second start on this list; TRUE when it was this run's list
+// and this run goes on (it is logged, and the window opened when the user
+// started it), FALSE for anything else.
+BOOL OnSecondStart(const COPYDATASTRUCT* data);
 
 // about_box.cpp
 INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -77,34 +77,4 @@ TEST(ProgramList, ReservationsThatCannotBeSavedAreWarnedOfAtTheExit) {
     }
 }
 
-// The first instance holds its list: a second one started on the same list
-// says it cannot open it, and its exit leaves the list to the first.
-TEST(ProgramList, SecondInstanceLeavesTheFirstOnesListIntact) {
-    const std::string list = "C:\\rec\\a.avi|" + ListTime(2031, 1, 1, 0, 0) + "|0|30|1|1\r\n" +
-                             "C:\\rec\\b.avi|" + ListTime(2031, 1, 2, 0, 0) + "|0|30|2|2\r\n";
-    TarvolinRun first;
-    first.WriteList(list);
-    ASSERT_TRUE(first.Start());
-    ASSERT_TRUE(first.WaitInTray());
-    // The file is held by the first: only its size and time can be seen.
-    const FileStamp held = StampOf(first.ListPath());
-
-    TarvolinRun second;
-    second.WriteList("");
-    CopyFileA(first.Dir.File("Tarvolin.exe").c_str(), second.Dir.File("Tarvolin.exe").c_str(), FALSE);
-    ASSERT_TRUE(second.Start("\"" + first.ListPath() + "\""));
-    HWND box = second.WaitBox();
-    ASSERT_NE(nullptr, box);
-    EXPECT_EQ(ListOpenFailedText, TarvolinRun::BoxText(box));
-    TarvolinRun::PressOk(box);
-    ASSERT_TRUE(second.WaitInTray(2));
-    EXPECT_EQ(0, ListRowCount(GetDlgItem(second.Main(), 1401)));
-    ASSERT_EQ(0, second.Exit());
-    EXPECT_TRUE(held == StampOf(first.ListPath())) << "the second instance wrote the first one's list";
-
-    EXPECT_EQ(2, ListRowCount(GetDlgItem(first.Main(), 1401)));
-    ASSERT_EQ(0, first.Exit());
-    EXPECT_EQ(list, first.List());
-}
-
 }  // namespace
