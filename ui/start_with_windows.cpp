@@ -144,15 +144,18 @@ struct RunEntry {
 
 // The Run value's text: 1 with it, 0 when there is none (or it is no text,
 // or empty: Windows runs nothing then). 2 when it is there but longer than
-// fits (text holds its start) or could not be read.
-int ReadRunValue(char* text, DWORD size) {
+// fits (text holds its start) or could not be read. expandable: it holds
+// the system's variables (REG_EXPAND_SZ).
+int ReadRunValue(char* text, DWORD size, int* expandable) {
     text[0] = '\0';
+    *expandable = 0;
     HKEY key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, RunKeyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return 0;
     DWORD type = 0, bytes = 0;
     LONG result = RegQueryValueExA(key, RunValueName, nullptr, &type, nullptr, &bytes);
     int read = 0;
     if (result == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+        *expandable = type == REG_EXPAND_SZ;
         read = 2;  // there, even when it cannot be read here: never taken for none
         HANDLE heap = GetProcessHeap();
         char* whole = (char*)HeapAlloc(heap, 0, bytes + 1);
@@ -214,13 +217,14 @@ int RemoveValue(const char* keyPath) {
 }
 
 void ReadRunEntry(RunEntry* entry) {
-    const int read = ReadRunValue(entry->Command, sizeof entry->Command);
+    int expandable = 0;
+    const int read = ReadRunValue(entry->Command, sizeof entry->Command, &expandable);
     entry->Starts = StartsNothing;
     entry->Disabled = 0;
     if (!read) return;
     char expanded[StartCommandSize];
     const char* command = entry->Command;
-    DWORD n = ExpandEnvironmentStringsA(entry->Command, expanded, sizeof expanded);
+    DWORD n = expandable ? ExpandEnvironmentStringsA(entry->Command, expanded, sizeof expanded) : 0;
     if (n > 0 && n <= sizeof expanded) command = expanded;
     entry->Starts = read == 1 && StartsThisRunsList(command) ? StartsThisRun : StartsOther;
     entry->Disabled = ApprovalDisabled();
@@ -264,9 +268,10 @@ int TakeListPath(const char* arguments) {
         DWORD n = GetFullPathNameA(ReservationListPath, sizeof full, full, nullptr);
         if (n > 0 && n < sizeof full) {
             CopyText(ReservationListPath, sizeof ReservationListPath, full);
-        } else if (n >= sizeof full) {
-            // Too long once full: no open would take it, and the rule for a
-            // path too long applies.
+        } else {
+            // Too long once full (the ANSI call takes no more than MAX_PATH):
+            // no open would take it either, and the rule for a path too long
+            // applies.
             SetReservationListPath(nullptr);
             tooLong = 1;
         }

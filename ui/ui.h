@@ -212,8 +212,8 @@ const size_t StartCommandSize = 1024;
 // made full against the folder the program was started in. The load, the
 // log, the Run value and the restart registration all name that file. Sets
 // ListPathNamed, and ListCreatedBySave for a list the arguments named. Non-zero
-// when the path named was too long, as given or once full: the Windows
-// folder's list is set instead.
+// when the path named was too long, as given or once full (over 291 bytes, or
+// more than Windows makes full): the Windows folder's list is set instead.
 int TakeListPath(const char* arguments);
 // The arguments of this run named a list (they were not blank).
 extern int ListPathNamed;
