@@ -67,8 +67,9 @@ extern int ListFileAwaited;
 
 // Empties the list view and the table, opens ReservationListPath (creating an
 // empty file when there is none, unless ListCreatedBySave) and reads every
-// line into the table and the list view. 1 on success, 0 when the file did not open (ListFileHandle
-// invalid) or a record could not be added (the file stays open). Whatever of
+// line into the table and the list view. 1 on success (an awaited file
+// included), 0 when the file did not open (ListFileHandle invalid) or a
+// record could not be added (the file stays open). Whatever of
 // the file was not read stays in memory and every save writes it back after
 // the records, so a load that stopped early loses no line. A record whose Id
 // an earlier one already has is given an unused Id (see ListIdsReplaced); the

@@ -23,7 +23,8 @@ std::string AddThroughTheEditor(TarvolinRun& run, const std::string& name) {
         return "no chooser";
     if (SendTo(GetDlgItem(dialog, 0x480), WM_SETTEXT, 0, (LPARAM)name.c_str()) != TRUE) return "name not typed";
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    if (!WaitFor([&] { return ControlText(main, FileName) == name; }, 10000)) return "chosen: " + ControlText(main, FileName);
+    if (!WaitFor([&] { return ControlText(main, FileName) == name; }, 10000))
+        return "chosen: " + ControlText(main, FileName);
     if (!TypeFields(main, {"2031", "1", "1", "0", "0", "0", "30"})) return "fields not typed";
     const int rows = ListRowCount(GetDlgItem(main, ListId));
     std::string box = PressAndTakeBox(run, Add, [&] { return ListRowCount(GetDlgItem(main, ListId)) == rows + 1; });
@@ -107,7 +108,9 @@ TEST(ProgramList, NamedListThatIsMissingIsMadeByTheFirstAdd) {
     ASSERT_TRUE(run.WaitInTray());
     ASSERT_TRUE(run.Open());
     // Held unshared once made: only its name can be seen while the run holds it.
-    const auto there = [](const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    const auto there = [](const std::string& path) {
+        return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
     EXPECT_FALSE(there(run.Dir.File("new.lst")));
     // The chooser opened in another folder and the output picked there.
     ASSERT_EQ("", AddThroughTheEditor(run, elsewhere.File("news.avi")));

@@ -198,7 +198,9 @@ protected:
         RegCloseKey(key);
     }
     std::string Record() { return Binary(approvedKey_, "Tarvolin"); }
-    void SetRecord(const std::string& bytes, DWORD type = REG_BINARY) { SetBinary(approvedKey_, "Tarvolin", bytes, type); }
+    void SetRecord(const std::string& bytes, DWORD type = REG_BINARY) {
+        SetBinary(approvedKey_, "Tarvolin", bytes, type);
+    }
     void ClearRegistry() {
         HKEY key;
         if (RegOpenKeyExA(HKEY_CURRENT_USER, approvedKey_, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
