@@ -70,6 +70,7 @@ public:
         if (thread_.joinable()) thread_.join();
         return text_;
     }
+    // Yes and No, No the default (Enter keeps what the value starts).
     bool AskedYesOrNo() {
         Text();
         return yesNo_;
@@ -88,7 +89,9 @@ private:
                 // Found while it is still being made: looked at again.
                 if (!IsWindowVisible(box) || !text[0]) continue;
                 text_ = text;
-                yesNo_ = GetDlgItem(box, IDYES) != nullptr && GetDlgItem(box, IDNO) != nullptr;
+                HWND no = GetDlgItem(box, IDNO);
+                yesNo_ = GetDlgItem(box, IDYES) != nullptr && no != nullptr &&
+                         (GetWindowLongA(no, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON;
                 PostMessageA(box, WM_COMMAND, answer_, 0);
                 return;
             }
