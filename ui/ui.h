@@ -232,8 +232,9 @@ int StartsWithWindows(void);
 void MarkStartWithWindows(void);
 // Menu command IDM_START_WITH_WINDOWS, by what the registry holds now: this
 // run's value removed (with its approval record), or turned on again when it
-// is turned off; no value written; a value that starts something else
-// replaced once the user has said Yes. A failure in a message box.
+// is turned off; without a value, this run's written; a value that starts
+// something else replaced once the user has said Yes. A failure in a message
+// box.
 void ToggleStartWithWindows(void);
 // How RegisterApplicationRestart is found in kernel32 by name; tests put a
 // stand-in here.
