@@ -202,7 +202,8 @@ int StartedAtSignIn(void) {
 
 int ClaimReservationList(const char* arguments) {
     OwnsList = false;
-    SetReservationListPath(arguments);
+    // The list this run will open, made full as the start-up makes it.
+    TakeListPath(arguments);
     if (!FormatListKey(ReservationListPath, OwnPath, sizeof OwnPath, OwnKey, ListKeySize)) return 1;
     char name[64];
     FormatListMutexName(OwnKey, name, sizeof name);

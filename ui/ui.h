@@ -209,29 +209,49 @@ void AskWakeRearm(void);
 void CloseWakeTimer(void);
 
 // start_with_windows.cpp: Windows starts Tarvolin again with this run's list
-// at sign-in (the value RunValueName under HKEY_CURRENT_USER's RunKeyPath)
+// at sign-in (the value RunValueName under HKEY_CURRENT_USER's RunKeyPath,
+// unless its record of that name under StartupApprovedKeyPath turns it off)
 // and after an update restart (the system's application restart).
 inline constexpr char RunValueName[] = "Tarvolin";
 inline constexpr char StartWriteFailedText[] = "Windowsの起動時にTarvolinを起動する設定を書き込めませんでした。";
 inline constexpr char StartRemoveFailedText[] = "Windowsの起動時にTarvolinを起動する設定を削除できませんでした。";
-// The Run key; tests point it at a key of their own.
+// The question before a value that starts another list or another exe is
+// replaced (%s: the value's command now, then this run's).
+inline constexpr char StartReplaceFormat[] =
+    "Windowsの起動時には、次のように起動する設定になっています。\n%s\n\nこれを次のように置き換えますか?\n%s";
+// The Run key and the approval records of its values (Task Manager's and
+// Settings' "disabled"); tests point them at keys of their own.
 extern const char* RunKeyPath;
+extern const char* StartupApprovedKeyPath;
 const size_t StartCommandSize = 1024;
-// What a start by Windows is given after the exe: the list path of this
-// run's command line, made full and quoted; empty when the run was given
-// none. 0 (and empty) when it does not fit.
+// Start-up's list path, taken once, before anything can move the current
+// folder (the file chooser does): SetReservationListPath from the arguments,
+// made full against the folder the program was started in. The load, the
+// log, the Run value and the restart registration all name that file. Sets
+// ListPathNamed, and ListCreatedBySave for a list the arguments named. Non-zero
+// when the path named was too long, as given or once full (over 291 bytes, or
+// more than Windows makes full): the Windows folder's list is set instead.
+int TakeListPath(const char* arguments);
+// The arguments of this run named a list (they were not blank).
+extern int ListPathNamed;
+// What a start by Windows is given after the exe: this run's list path,
+// quoted, when the run was given one; empty when not. 0 (and empty) when it
+// does not fit.
 int FormatStartArguments(char* text, size_t size);
 // The Run value: the exe's full path quoted, then those arguments.
 int FormatStartCommand(char* text, size_t size);
-// Non-zero when the Run value is there and starts this exe, whatever its
-// arguments; a value that starts another copy is not this one's.
+// Non-zero when the Run value starts this exe on this run's list (both
+// compared full, without regard to case; a value without a list starts the
+// Windows folder's) and its approval record does not turn it off.
 int StartsWithWindows(void);
 // The menu item's check mark from the registry as it is now (the menu is
 // opening: WM_INITMENUPOPUP).
 void MarkStartWithWindows(void);
-// Menu command IDM_START_WITH_WINDOWS: the value written (taking it over
-// from another copy) or removed, by what the registry holds now; a failure
-// in a message box.
+// Menu command IDM_START_WITH_WINDOWS, by what the registry holds now: this
+// run's value removed (with its approval record), or turned on again when it
+// is turned off; without a value, this run's written; a value that starts
+// something else replaced once the user has said Yes. A failure in a message
+// box.
 void ToggleStartWithWindows(void);
 // How RegisterApplicationRestart is found in kernel32 by name; tests put a
 // stand-in here.
