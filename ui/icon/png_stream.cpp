@@ -120,20 +120,24 @@ struct MatchFinder {
     std::vector<std::int32_t> previous;
 };
 
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0) {
-    static std::uint32_t table[256];
-    static bool made = false;
-    if (!made) {
+// CRC-32 of the polynomial 0x04C11DB7, taken from the lowest bit (0xEDB88320
+// reflected), a byte at a time.
+struct CrcTable {
+    std::uint32_t entry[256];
+    CrcTable() {
         for (std::uint32_t n = 0; n < 256; ++n) {
             std::uint32_t c = n;
             for (int k = 0; k < 8; ++k) c = c & 1u ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            table[n] = c;
+            entry[n] = c;
         }
-        made = true;
     }
-    crc = ~crc;
-    for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-    return ~crc;
+};
+
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t size) {
+    static const CrcTable table;
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) crc = table.entry[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
 }
 
 std::uint32_t Adler32(const std::vector<std::uint8_t>& data) {
@@ -211,32 +215,26 @@ std::vector<std::uint8_t> Deflate(const std::uint8_t* data, std::size_t size) {
     while (at < size) {
         std::size_t distance = 0;
         std::size_t length = finder.Longest(at, distance);
+        finder.Insert(at);
         // One step of lazy matching: a longer match one byte on is worth the
         // literal before it.
         if (length > 0 && length < kMaxMatch) {
-            finder.Insert(at);
             std::size_t next_distance = 0;
             const std::size_t next = finder.Longest(at + 1, next_distance);
             if (next > length) {
                 PutSymbol(bits, data[at]);
                 ++at;
+                finder.Insert(at);
                 length = next;
                 distance = next_distance;
-            } else {
-                // at is in the chain already; the loop below inserts from at + 1.
-                for (std::size_t i = 1; i < length; ++i) finder.Insert(at + i);
-                PutMatch(bits, length, distance);
-                at += length;
-                continue;
             }
         }
         if (length == 0) {
-            finder.Insert(at);
             PutSymbol(bits, data[at]);
             ++at;
             continue;
         }
-        for (std::size_t i = 0; i < length; ++i) finder.Insert(at + i);
+        for (std::size_t i = 1; i < length; ++i) finder.Insert(at + i);
         PutMatch(bits, length, distance);
         at += length;
     }
