@@ -270,9 +270,22 @@ extern FARPROC (*LookUpPowerFunction)(const char* name);
 // The box shown when the user has just turned the option on; tests put a
 // stand-in here.
 extern int(WINAPI* WakeNoticeBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// Said once a run instead of the plan's refusals on a machine whose sleep is
+// Modern Standby: desktop programs are held there and its timers are not
+// the S3/S4 wake the option relies on.
+inline constexpr char ModernStandbyWakeText[] =
+    "このパソコンのスリープはモダン スタンバイのため、スリープ中は予約録画のために復帰できません。予約録画の前はスリープさせないでください。";
+// What the machine's power capabilities (GetPwrCapabilities) say of it.
+const int MachineModernStandby = 1;  // its sleep is S0 low-power idle (AoAc)
+const int MachineHasBattery = 2;     // a system battery (or a UPS) is there
+// Those bits; -1 when the capabilities cannot be read.
+int WakeMachineTraits(void);
 // The active plan's refusals (WakeRefusedOnAc, WakeRefusedOnDc), 0 when both
 // allow; -1 when it cannot be told (no such calls, or none read).
 int WakeTimersRefused(void);
+// The refusals that matter on a machine of those traits: on battery only
+// where there is one (a machine not known is judged on both).
+int RefusalsThatMatter(int refused, int traits);
 // The notice for refused; 0 (and nothing written) when it is 0 or -1.
 int FormatWakeRefusal(int refused, char* text, size_t size);
 // Checks now: a refusal not yet told is logged, and shown in a box when
@@ -284,6 +297,20 @@ void ExpectWakeOptionRestored(void);
 void OnWakeOptionSwitched(void);
 // The minute check: again once a day while the option is on.
 void CheckWakeTimersDaily(void);
+// Said once a run, in the log and from the tray, when Windows takes the timer
+// but cannot resume the machine for it.
+inline constexpr char WakeUnsupportedText[] =
+    "このパソコンはスリープ解除タイマーに対応していないため、予約録画の前にスリープから復帰できません。予約録画の前はスリープさせないでください。";
+// Whether what SetWaitableTimer left as the last error, after it succeeded,
+// says the machine will not be resumed: ERROR_NOT_SUPPORTED, or the same
+// status as its own message (ERROR_TIMER_RESUME_IGNORED, as Wine gives it).
+int ResumeIgnored(DWORD lastError);
+// RearmWakeTimer's SetWaitableTimer succeeded and left lastError: a timer
+// that cannot resume the machine is told, once a run.
+void OnWakeTimerArmed(DWORD lastError);
+// As at the start of a run: what is said once a run (Modern Standby, a timer
+// that cannot resume) is said again. Tests begin each case here.
+void ForgetWakeNoticesTold(void);
 
 // power_events.cpp: sleep, resume and clock changes.
 // WM_POWERBROADCAST: a resume is logged once, RecorderThread (ticking on
