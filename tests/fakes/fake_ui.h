@@ -9,6 +9,7 @@
 
 #include "platform/win32.h"
 #include "recorder/ports.h"
+#include "recorder/recording_hold.h"
 
 enum UiEffectKind : int32_t {
     UiRefreshRow,          // Value: the row
@@ -35,6 +36,8 @@ public:
     std::vector<UiEffect> Effects;
     // Every Notify, apart from Effects: Value the NoticeKind, Text its text.
     std::vector<UiEffect> Notices;
+    // Every HoldChanged, apart from Effects: the hold published at the call.
+    std::vector<RecordingHold> HoldChanges;
     // The files of each RecordingDone, in order.
     std::vector<std::vector<std::string>> HandedOver;
 
