@@ -8,6 +8,7 @@
 #include "recorder/capture_app_state.h"
 #include "recorder/early_look.h"
 #include "recorder/miss_reason.h"
+#include "recorder/occurrence_history.h"
 #include "recorder/output_naming.h"
 #include "recorder/output_place.h"
 #include "recorder/recorder_log.h"
@@ -53,6 +54,7 @@ void MarkMissed(const UiPort* ui, int32_t index, const Reservation* record, int 
     if (MarkRecordMissed(&Reservations, index, record->Id, steps, tick->Now, nullptr)) {
         const MissReason reason = WhyMissed(record);
         LogMissed(&tick->Local, record, reason);
+        HistoryWriteMissed(record, MissReasonText(reason));
         NotifyMissed(ui, record, reason);
     }
     ui->RefreshRow(ui->Context, index);
@@ -366,6 +368,7 @@ void ResetRecorder(void) {
     ResetSession();
     ForgetCamLinkLook();
     ResetMissReasons();
+    ResetOccurrenceHistory();
     memset(PendingFileName, 0, sizeof PendingFileName);
     memset(RecordingFileName, 0, sizeof RecordingFileName);
     memset(StatusText, 0, sizeof StatusText);
