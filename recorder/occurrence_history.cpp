@@ -100,7 +100,7 @@ void WriteLine(const Reservation* record, const char* outcome, const char* reaso
                  (unsigned long long)(Notes.LostTenths % 10));
     }
     const char* fields[HistoryFieldCount] = {
-        templ, KindName(record->KindAndResult & KindMask), dueStart, dueEnd, start, end, outcome, reason,
+        templ, ScheduleKindName(record->KindAndResult & KindMask), dueStart, dueEnd, start, end, outcome, reason,
         files, sizes, total, dv, interruptions, lost,
     };
     AppendHistoryRecord(HistoryFilePath, fields);

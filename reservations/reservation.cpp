@@ -27,10 +27,10 @@ const uint64_t MinutesPerDay = 1440;
 
 }  // namespace
 
-const char* KindName(DWORD kind) { return kind <= Weekend ? KindNames[kind] : "不明"; }
+const char* ScheduleKindName(DWORD kind) { return kind <= Weekend ? KindNames[kind] : "不明"; }
 
 const char* KindDisplayName(DWORD kindAndResult) {
-    const char* name = KindName(kindAndResult & KindMask);
+    const char* name = ScheduleKindName(kindAndResult & KindMask);
     snprintf(DisplayName, sizeof DisplayName, "%s%s", name, ResultSuffix(kindAndResult & ResultMask));
     return DisplayName;
 }

@@ -76,7 +76,7 @@ inline FILETIME TicksFileTime(uint64_t ticks) {
 // buffer that the next call overwrites: UI thread only.
 const char* KindDisplayName(DWORD kindAndResult);
 // The kind's name alone ("毎日"), a constant text: any thread.
-const char* KindName(DWORD kind);
+const char* ScheduleKindName(DWORD kind);
 
 // Moves Start on by one repeat step of the record's kind; no other field changes.
 void AdvanceOccurrence(Reservation* record);

@@ -242,6 +242,7 @@ void OnInitDialog(HWND window) {
     TrayMenu = LoadMenuA(AppInstance, MAKEINTRESOURCEA(IDM_TRAY_MENU));
     SetUpLengthSpin(window);
     ListPathWasTooLong = SetReservationListPath(AppCommandLine);
+    SetUpHistoryFile();
     RegisterForRestart();
     MeasureListMargins(window);
     SetWindowLongA(ReservationListView, GWL_STYLE,

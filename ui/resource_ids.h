@@ -7,6 +7,7 @@
 #define IDI_APP_ICON 103
 #define IDM_TRAY_MENU 104
 #define IDD_ABOUT_BOX 901
+#define IDD_HISTORY_WINDOW 110
 
 // Main window: the editor.
 #define IDC_BROWSE 1001
@@ -40,6 +41,11 @@
 #define IDC_ABOUT_VERSION 9011
 #define IDC_ABOUT_NOTICE 9012
 
+// Recording history window.
+#define IDC_HISTORY_LIST 1410
+#define IDC_HISTORY_STATUS 1411
+#define IDC_HISTORY_OPEN 1412
+
 // Tray menu commands.
 #define IDM_OPEN 30000
 #define IDM_EXIT 30001
@@ -48,5 +54,6 @@
 #define IDM_WAKE_UP 30004
 #define IDM_NOTIFY 30005
 #define IDM_START_WITH_WINDOWS 30010
+#define IDM_HISTORY 30020
 #define IDM_ABOUT 40001
 #define IDM_ALWAYS_ON_TOP 40003
