@@ -33,14 +33,14 @@ const int ShownFields[] = {
 };
 const int ShownCount = (int)(sizeof ShownFields / sizeof ShownFields[0]);
 static_assert(ShownCount == HistoryFieldCount, "every field shown once");
-const int ColumnWidths[ShownCount] = {120, 120, 160, 45, 40, 160, 120, 120, 100, 100, 55, 55, 260, 100};
+const int ColumnWidths[ShownCount] = {135, 135, 160, 45, 40, 160, 135, 135, 100, 100, 55, 55, 260, 100};
 
 // Pixels at 96 DPI.
 const int Margin = 8;
 const int ButtonWidth = 110;
 const int ButtonHeight = 24;
 const int StatusHeight = 34;  // two lines: the count and path, the damaged lines
-const int WindowWidth = 820;
+const int WindowWidth = 880;
 const int WindowHeight = 420;
 
 struct HistoryWindowState {
