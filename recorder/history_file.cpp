@@ -224,50 +224,83 @@ void FormatHistoryTime(uint64_t ticks, char* text, size_t size) {
              fields.wHour, fields.wMinute, fields.wSecond);
 }
 
-int AppendHistoryRecord(const char* path, const char* const fields[HistoryFieldCount]) {
-    if (!path || !path[0]) return 0;
-    size_t need = 8;
-    for (int i = 0; i < HistoryFieldCount; ++i) need += QuotedSize(HistoryFieldNames[i]) + QuotedSize(fields[i]);
-    if (need > HistoryLineSize * 2) return 0;
-    char* line = (char*)malloc(need);
-    if (!line) return 0;
+size_t FormatHistoryLine(const char* const fields[HistoryFieldCount], char* line, size_t size) {
+    size_t need = 3;
+    for (int i = 0; i < HistoryFieldCount; ++i) need += QuotedSize(fields[i]);
+    if (!size) return 0;
+    line[0] = '\0';
+    size_t length = 0;
+    // The room a field may take when quoted is checked first, so no field is
+    // ever cut.
+    if (need > size) return 0;
+    for (int i = 0; i < HistoryFieldCount; ++i) AppendField(line, size, &length, fields[i], i == 0);
+    line[length++] = '\r';
+    line[length++] = '\n';
+    line[length] = '\0';
+    if (length > HistoryLineSize) {
+        line[0] = '\0';
+        return 0;
+    }
+    return length;
+}
+
+int AppendHistoryLine(const char* path, const char* line, size_t length) {
+    if (!path || !path[0] || !length || length > HistoryLineSize) return 0;
+    const char* names[HistoryFieldCount];
+    for (int i = 0; i < HistoryFieldCount; ++i) names[i] = HistoryFieldNames[i];
+    char header[512];
+    const size_t headerLength = FormatHistoryLine(names, header, sizeof header);
+    char* block = (char*)malloc(headerLength + 2 + length);
+    if (!block) return 0;
 
     HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        free(line);
+        free(block);
         return 0;
     }
     DWORD high = 0;
+    SetLastError(ERROR_SUCCESS);
     const DWORD low = GetFileSize(file, &high);
     int ok = low != INVALID_FILE_SIZE || GetLastError() == ERROR_SUCCESS;
-    size_t length = 0;
-    line[0] = '\0';
+    size_t at = 0;
     if (ok && low == 0 && high == 0) {
-        for (int i = 0; i < HistoryFieldCount; ++i) AppendField(line, need, &length, HistoryFieldNames[i], i == 0);
-        length += (size_t)snprintf(line + length, need - length, "\r\n");
+        memcpy(block, header, headerLength);
+        at = headerLength;
     } else if (ok) {
         // A torn last line is ended first, so that this record is a line of
         // its own and the torn one stays one unreadable line.
         LONG lastHigh = (LONG)high - (low == 0 ? 1 : 0);
         char last = '\n';
         DWORD read = 0;
+        SetLastError(ERROR_SUCCESS);
         ok = SetFilePointer(file, (LONG)(low - 1), &lastHigh, FILE_BEGIN) != INVALID_SET_FILE_POINTER ||
              GetLastError() == ERROR_SUCCESS;
         ok = ok && ReadFile(file, &last, 1, &read, nullptr) && read == 1;
-        if (ok && last != '\n') length += (size_t)snprintf(line, need, "\r\n");
+        if (ok && last != '\n') {
+            block[at++] = '\r';
+            block[at++] = '\n';
+        }
     }
-    const size_t lineStart = length;
-    for (int i = 0; i < HistoryFieldCount; ++i) AppendField(line, need, &length, fields[i], i == 0);
-    if (length - lineStart + 2 > HistoryLineSize) ok = 0;  // never a line the reader would refuse
-    length += (size_t)snprintf(line + length, need - length, "\r\n");
+    memcpy(block + at, line, length);
+    at += length;
     LONG endHigh = 0;
+    SetLastError(ERROR_SUCCESS);
     ok = ok && (SetFilePointer(file, 0, &endHigh, FILE_END) != INVALID_SET_FILE_POINTER ||
                 GetLastError() == ERROR_SUCCESS);
     DWORD written = 0;
-    ok = ok && WriteFile(file, line, (DWORD)length, &written, nullptr) && written == length;
+    ok = ok && WriteFile(file, block, (DWORD)at, &written, nullptr) && written == at;
     ok = ok && FlushFileBuffers(file);
     CloseHandle(file);
+    free(block);
+    return ok;
+}
+
+int AppendHistoryRecord(const char* path, const char* const fields[HistoryFieldCount]) {
+    char* line = (char*)malloc(HistoryLineSize + 1);
+    if (!line) return 0;
+    const size_t length = FormatHistoryLine(fields, line, HistoryLineSize + 1);
+    const int ok = length && AppendHistoryLine(path, line, length);
     free(line);
     return ok;
 }

@@ -57,9 +57,15 @@ int MakeHistoryFilePath(const char* listFullPath, char* path, size_t size);
 // "yyyy-mm-dd hh:mm:ss" of a local time in ticks; "" when it has no date.
 void FormatHistoryTime(uint64_t ticks, char* text, size_t size);
 
-// Appends one record: the header first when the file is new or empty, a
-// CR LF first when its last line was torn. 1 when the whole line was written
-// and flushed.
+// One record's line, CR LF included, into line (size bytes); its length, or
+// 0 when it would be longer than HistoryLineSize or size.
+size_t FormatHistoryLine(const char* const fields[HistoryFieldCount], char* line, size_t size);
+// Appends a line made by FormatHistoryLine in one write, flushed: the header
+// first when the file is new or empty, a CR LF first when its last line was
+// torn. 1 when the whole of it was written; 0 and nothing written when the
+// file cannot be opened (another program holds it, as Excel does).
+int AppendHistoryLine(const char* path, const char* line, size_t length);
+// Both. 1 when the record was written.
 int AppendHistoryRecord(const char* path, const char* const fields[HistoryFieldCount]);
 
 // One readable line of the file.

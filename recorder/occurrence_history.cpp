@@ -1,6 +1,7 @@
 #include "recorder/occurrence_history.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "platform/text.h"
@@ -27,6 +28,39 @@ struct OccurrenceNotes {
     uint32_t Result;
 };
 OccurrenceNotes Notes;
+
+// Lines the file would not take (another program had it open and locked,
+// as Excel does), in their order, for the next try.
+struct HeldLine {
+    char* Text;
+    size_t Length;
+};
+HeldLine Held[HistoryHeldLines];
+int HeldCount;
+uint64_t LastRetry;  // tick time of the latest retry
+
+// The held lines first, so the file keeps the order of the occurrences.
+void WriteHeld(void) {
+    while (HeldCount && AppendHistoryLine(HistoryFilePath, Held[0].Text, Held[0].Length)) {
+        free(Held[0].Text);
+        memmove(Held, Held + 1, (size_t)(HeldCount - 1) * sizeof Held[0]);
+        --HeldCount;
+    }
+}
+
+void Append(const char* const fields[HistoryFieldCount]) {
+    if (!HistoryFilePath[0]) return;
+    static char line[HistoryLineSize + 1];
+    const size_t length = FormatHistoryLine(fields, line, sizeof line);
+    if (!length) return;
+    WriteHeld();
+    if (!HeldCount && AppendHistoryLine(HistoryFilePath, line, length)) return;
+    if (HeldCount == HistoryHeldLines) return;  // the file has been away for days: the rest are lost
+    char* copy = (char*)malloc(length);
+    if (!copy) return;
+    memcpy(copy, line, length);
+    Held[HeldCount++] = {copy, length};
+}
 
 const char* OutcomeWord(uint32_t result) {
     switch (result) {
@@ -103,7 +137,7 @@ void WriteLine(const Reservation* record, const char* outcome, const char* reaso
         templ, ScheduleKindName(record->KindAndResult & KindMask), dueStart, dueEnd, start, end, outcome, reason,
         files, sizes, total, dv, interruptions, lost,
     };
-    AppendHistoryRecord(HistoryFilePath, fields);
+    Append(fields);
 }
 
 }  // namespace
@@ -151,4 +185,17 @@ void HistoryWriteMissed(const Reservation* record, const char* reason) {
     WriteLine(record, OutcomeWord(Missed), reason, 0);
 }
 
-void ResetOccurrenceHistory(void) { Notes = OccurrenceNotes(); }
+void RetryHistory(uint64_t now) {
+    if (!HeldCount || (now && now >= LastRetry && now - LastRetry < HistoryRetrySpan)) return;
+    LastRetry = now;
+    WriteHeld();
+}
+
+int HistoryLinesHeld(void) { return HeldCount; }
+
+void ResetOccurrenceHistory(void) {
+    Notes = OccurrenceNotes();
+    for (int i = 0; i < HeldCount; ++i) free(Held[i].Text);
+    HeldCount = 0;
+    LastRetry = 0;
+}

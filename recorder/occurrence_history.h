@@ -22,5 +22,13 @@ void HistoryEndOccurrence(uint64_t now, uint32_t result);
 void HistoryWriteOccurrence(void);
 // An occurrence of record went by unrecorded, for reason.
 void HistoryWriteMissed(const Reservation* record, const char* reason);
+// A line the file would not take is held and tried again before the next
+// one, and at most once every HistoryRetrySpan between recordings (now:
+// the tick's time), and as the recorder ends (now 0 forces the try). At
+// most HistoryHeldLines are held.
+const int HistoryHeldLines = 64;
+const uint64_t HistoryRetrySpan = 60ull * 10000000ull;
+void RetryHistory(uint64_t now);
+int HistoryLinesHeld(void);
 // Back to program start.
 void ResetOccurrenceHistory(void);

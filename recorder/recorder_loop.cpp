@@ -299,9 +299,11 @@ int RecorderTick(const RecorderPorts* ports) {
     case Completed:
         CurrentRecorderState = Idle;
         IdleStep(ports, &tick);
+        RetryHistory(tick.Now);
         break;
     case Idle:
         IdleStep(ports, &tick);
+        RetryHistory(tick.Now);
         break;
     case Relaunching:
         PrepareStep(ports, &tick);
@@ -335,6 +337,7 @@ int RecorderTick(const RecorderPorts* ports) {
         int32_t state = CurrentRecorderState;
         if (state == Idle || state == Completed) {
             PostOwedStop(ports);
+            RetryHistory(0);
             KeepSystemAwake(&ports->System, 0);
             PublishRecordingHold(0, 0, nullptr, 0);
             RecorderThreadId = 0;

@@ -11,6 +11,7 @@
 #include "recorder/dv_rate.h"
 #include "recorder/history_file.h"
 #include "recorder/miss_reason.h"
+#include "recorder/occurrence_history.h"
 #include "settings/settings_store.h"
 #include "tests/core/recorder_test_fixture.h"
 
@@ -146,6 +147,40 @@ TEST_F(RecordingHistory, ASleepHoleIsCountedWithItsSeconds) {
     EXPECT_EQ("1", back.Field(0, HistoryInterruptions));
     EXPECT_GE(back.File.Entries[0].LostTenths, 900u);
     EXPECT_LE(back.File.Entries[0].LostTenths, 915u);
+}
+
+// Another program holding the file locked (Excel does, while it shows it)
+// costs no line: they wait, in order, and go in once it lets go.
+TEST_F(RecordingHistory, LinesTheLockedFileWouldNotTakeGoInOnceItIsFree) {
+    HANDLE locked = CreateFileA(history.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, locked);
+    ASSERT_EQ(0, Add("first.avi", At(10, 0), 0, 30, Once));
+    ASSERT_EQ(1, Add("second.avi", At(11, 0), 0, 30, Once, 2));
+    world.RunTicks(2);
+    EXPECT_EQ(2, HistoryLinesHeld());
+    CloseHandle(locked);
+    EXPECT_EQ("", TempDir::ReadAll(history));
+    world.RunTicks(130);  // a minute on
+    EXPECT_EQ(0, HistoryLinesHeld());
+    ReadBack back(history);
+    ASSERT_EQ(2, back.File.Count) << TempDir::ReadAll(history);
+    EXPECT_EQ(Path("first.avi"), back.Field(0, HistoryTemplate));
+    EXPECT_EQ(Path("second.avi"), back.Field(1, HistoryTemplate));
+    EXPECT_EQ(0, back.File.Unreadable);
+}
+
+TEST_F(RecordingHistory, HeldLinesAreTriedOnceMoreAsTheRecorderEnds) {
+    HANDLE locked = CreateFileA(history.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_EQ(0, Add("first.avi", At(10, 0), 0, 30, Once));
+    world.RunTicks(2);
+    ASSERT_EQ(1, HistoryLinesHeld());
+    CloseHandle(locked);
+    StopRequested = 1;
+    world.RunTicks(1);
+    StopRequested = 0;
+    EXPECT_EQ(0, HistoryLinesHeld());
+    ReadBack back(history);
+    EXPECT_EQ(1, back.File.Count);
 }
 
 // Lines written by hand or cut by a crash, each between two good ones.
