@@ -134,8 +134,9 @@ void OnInit(HWND window) {
         ListView_SetItemState(state->List, 0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     ShowStatus(window, state);
 
-    SetWindowPos(window, nullptr, 0, 0, ScaleToDpi(WindowWidth, BaseDpi, state->Dpi),
-                 ScaleToDpi(WindowHeight, BaseDpi, state->Dpi), SWP_NOMOVE | SWP_NOZORDER);
+    int width, height;
+    HistoryWindowSize(window, &width, &height);
+    SetWindowPos(window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
     PlaceNearCursor(window);
     LayOut(window);
 }
@@ -195,6 +196,20 @@ int Warn(HWND owner, const char* text) { return MessageBoxA(owner, text, "Tarvol
 }  // namespace
 
 HRESULT(WINAPI* OpenFolderAndSelect)(const wchar_t* path) = OpenFolderSelecting;
+
+void HistoryWindowSize(HWND window, int* width, int* height) {
+    const UINT dpi = WindowDpi(window);
+    *width = ScaleToDpi(WindowWidth, BaseDpi, dpi);
+    *height = ScaleToDpi(WindowHeight, BaseDpi, dpi);
+    // No larger than the screen it opens on leaves free of the taskbar.
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& work = monitor.rcWork;
+        if (*width > work.right - work.left) *width = work.right - work.left;
+        if (*height > work.bottom - work.top) *height = work.bottom - work.top;
+    }
+}
 
 int ChooseRecordingToShow(const char* files, char* path, size_t size) {
     // The last file on disk: after restarts, the one that reaches the end.

@@ -370,6 +370,9 @@ extern HRESULT(WINAPI* OpenFolderAndSelect)(const wchar_t* path);
 // The file of a files field to show: the last that is on disk (1), else the
 // first named (-1: it is gone), else none (0).
 int ChooseRecordingToShow(const char* files, char* path, size_t size);
+// The window's first size: 880 x 420 pixels at 96 DPI scaled to its DPI, no
+// larger than its monitor's work area.
+void HistoryWindowSize(HWND window, int* width, int* height);
 // The selected row's recording shown in its folder, or a box that says why not.
 void OpenSelectedRecording(HWND window);
 

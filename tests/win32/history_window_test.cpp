@@ -5,8 +5,10 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -189,6 +191,34 @@ TEST_F(HistoryWindow, OpensTheFolderOfARecordingAndSaysSoWhenItIsGone) {
     EXPECT_NE(std::string::npos, boxText.find("録画ファイルが見つかりません")) << boxText;
     EXPECT_NE(std::string::npos, boxText.find("C:\\gone\\c_000.avi")) << boxText;
     EXPECT_EQ(1u, Opened.size());
+}
+
+// Every figure of the layout is at the window's DPI (run at 144 and 192 DPI
+// by scripts/wine-dpi-run).
+TEST_F(HistoryWindow, IsLaidOutAtTheWindowsDpi) {
+    Open();
+    const UINT dpi = WindowDpi(window);
+    if (const char* asked = getenv("TARVOLIN_DPI")) {
+        EXPECT_EQ((UINT)atoi(asked), dpi);
+    }
+    // 880 x 420 at 96 DPI, or as much of the screen as it has.
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+    const int wide = std::min<int>(ScaleToDpi(880, BaseDpi, dpi), monitor.rcWork.right - monitor.rcWork.left);
+    const int high = std::min<int>(ScaleToDpi(420, BaseDpi, dpi), monitor.rcWork.bottom - monitor.rcWork.top);
+    RECT outer, close, client;
+    ASSERT_TRUE(WaitFor([&] {
+        GetWindowRect(window, &outer);
+        GetWindowRect(GetDlgItem(window, IDCANCEL), &close);
+        return outer.right - outer.left == wide && outer.bottom - outer.top == high;
+    })) << outer.right - outer.left << " x " << outer.bottom - outer.top << " at " << dpi;
+    EXPECT_EQ(ScaleToDpi(24, BaseDpi, dpi), close.bottom - close.top);
+    EXPECT_EQ(ScaleToDpi(110, BaseDpi, dpi), close.right - close.left);
+    EXPECT_EQ(ScaleToDpi(135, BaseDpi, dpi), ListView_GetColumnWidth(list, 0));
+    GetClientRect(window, &client);
+    MapWindowPoints(nullptr, window, (POINT*)&close, 2);
+    EXPECT_EQ(client.right - ScaleToDpi(8, BaseDpi, dpi), close.right);
 }
 
 TEST_F(HistoryWindow, NoHistoryYetIsSaidAndNoFileIsMade) {
