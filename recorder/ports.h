@@ -83,6 +83,10 @@ struct UiPort {
     // Tells the user of an event (a NoticeKind, recorder/user_notice.h) with
     // a code-page-932 text; hands it on and never waits. May be null.
     void (*Notify)(void* context, int32_t kind, const char* text);
+    // The hold on a session end (recorder/recording_hold.h) was taken, went
+    // from the lead to the recording, or was let go; the new one is
+    // published already. Hands it on and never waits. May be null.
+    void (*HoldChanged)(void* context);
 };
 
 // The machine the recording runs on. Any call may be null (a host that

@@ -46,6 +46,12 @@ int CanAdvance(const Reservation* record) {
     return FileTimeTicks(trial.Start) != FileTimeTicks(record->Start);
 }
 
+// The UI thread sets the reason Windows shows for a held session end: it
+// is told when the hold is taken and let go, not left to find out.
+void TellHoldChanged(const UiPort* ui) {
+    if (ui->HoldChanged) ui->HoldChanged(ui->Context);
+}
+
 // Marks an occurrence that went by unrecorded and, for a repeating record,
 // moves it on to the first occurrence whose end lies ahead: where stepping
 // one occurrence at a time would take it, but at once however far behind
@@ -330,7 +336,8 @@ int RecorderTick(const RecorderPorts* ports) {
     KeepSystemAwake(&ports->System, required);
     // The same span holds back a session end the user asks for.
     const int32_t after = CurrentRecorderState;
-    PublishRecordingHold(required, after != Idle && after != Completed, &CurrentReservation, Due);
+    if (PublishRecordingHold(required, after != Idle && after != Completed, &CurrentReservation, Due))
+        TellHoldChanged(&ports->Ui);
     SleepForTick(&ports->Clock, TickSleep(&ports->Clock, &tick, before));
 
     if (StopRequested) {
@@ -339,7 +346,7 @@ int RecorderTick(const RecorderPorts* ports) {
             PostOwedStop(ports);
             RetryHistory(0);
             KeepSystemAwake(&ports->System, 0);
-            PublishRecordingHold(0, 0, nullptr, 0);
+            if (PublishRecordingHold(0, 0, nullptr, 0)) TellHoldChanged(&ports->Ui);
             RecorderThreadId = 0;
             return 0;
         }

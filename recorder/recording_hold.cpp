@@ -14,7 +14,7 @@ RecordingHold Published;
 
 }  // namespace
 
-void PublishRecordingHold(int held, int started, const Reservation* reservation, uint64_t due) {
+int PublishRecordingHold(int held, int started, const Reservation* reservation, uint64_t due) {
     RecordingHold hold;
     memset(&hold, 0, sizeof hold);
     if (held && reservation) {
@@ -26,7 +26,9 @@ void PublishRecordingHold(int held, int started, const Reservation* reservation,
                   strnlen(reservation->FileName, sizeof hold.FileName - 1));
     }
     std::lock_guard<std::mutex> guard(HoldGuard);
+    const int changed = hold.Held != Published.Held || hold.Started != Published.Started;
     Published = hold;
+    return changed;
 }
 
 void ReadRecordingHold(RecordingHold* out) {

@@ -17,8 +17,9 @@ struct RecordingHold {
 };
 
 // RecorderThread: held, with the reservation and its due as chosen, or
-// released (reservation may then be null).
-void PublishRecordingHold(int held, int started, const Reservation* reservation, uint64_t due);
+// released (reservation may then be null). Non-zero when Held or Started is
+// not what was published before.
+int PublishRecordingHold(int held, int started, const Reservation* reservation, uint64_t due);
 
 // Any thread: the latest publication, never one halfway through.
 void ReadRecordingHold(RecordingHold* out);

@@ -17,6 +17,7 @@ enum NoticeKind : int32_t {
     NoticeCaptureApp,      // CaptureApp does not answer, refuses us, or needs elevation
     NoticeOptionUnusable,  // an option is on that the system will not honour
     NoticeOutputUnusable,  // the output cannot be written where its template says
+    NoticeListMissing,     // the list the command line named is not there (told by the UI at start-up)
     NoticeKindCount
 };
 

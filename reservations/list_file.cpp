@@ -11,6 +11,8 @@
 char ReservationListPath[292];
 HANDLE ListFileHandle = INVALID_HANDLE_VALUE;
 int32_t ListIdsReplaced;
+int ListCreatedBySave;
+int ListFileAwaited;
 
 const char ListOpenFailedText[] = "予約ファイルを開けませんでした。設定しても予約は保存されません。";
 const char ListReadFailedText[] = "予約の読み出しでエラーが発生しました!";
@@ -20,6 +22,8 @@ const char ListPathTooLongFormat[] =
     "コマンドラインの予約ファイル名が長すぎるため、代わりに次の予約ファイルを開きます。\r\n%s";
 const char ListPathTooLongLogFormat[] = "%s コマンドラインの予約ファイル名が長すぎるため、代わりに開きました";
 const char ListIdsReplacedLogFormat[] = "%s 同じIDの予約%ld件に新しいIDを付けました";
+const char ListMissingFormat[] =
+    "%s コマンドラインの予約ファイルが見つからないため、予約なしで起動しました。予約を追加するまでファイルは作成しません";
 
 namespace {
 
@@ -334,33 +338,46 @@ size_t FormatListLine(const Reservation* record, char* line, size_t size) {
     return (size_t)n < size ? (size_t)n : size - 1;
 }
 
+int ListPathInArguments(const char* arguments, char* path, size_t size) {
+    if (!size) return -1;
+    path[0] = '\0';
+    // No path is longer than the list path holds, whatever room is given.
+    const size_t limit = size < sizeof ReservationListPath ? size : sizeof ReservationListPath;
+    if (!arguments) return 0;
+    const char* p = arguments;
+    while (*p == ' ') ++p;
+    size_t n = 0;
+    if (*p == '"') {
+        for (++p; *p; ++p) {
+            if (*p == '"') {
+                if (p[1] != '"') break;
+                ++p;  // two quotes stand for one
+            }
+            if (n >= limit - 1) {
+                path[0] = '\0';
+                return -1;
+            }
+            path[n++] = *p;
+        }
+    } else {
+        const char* end = FindSeparator(p, ' ');
+        size_t length = end ? (size_t)(end - p) : strlen(p);
+        if (length >= limit) return -1;
+        memcpy(path, p, n = length);
+    }
+    path[n] = '\0';
+    return n > 0;
+}
+
 int SetReservationListPath(const char* arguments) {
     ReservationListPath[0] = '\0';
-    int tooLong = 0;
-    if (arguments && *arguments) {
-        const char* p = arguments;
-        while (*p == ' ') ++p;
-        char path[sizeof ReservationListPath];
-        size_t n = 0;
-        if (*p == '"') {
-            for (++p; *p; ++p) {
-                if (*p == '"') {
-                    if (p[1] != '"') break;
-                    ++p;  // two quotes stand for one
-                }
-                if (n < sizeof path - 1) path[n++] = *p;
-                else tooLong = 1;
-            }
-        } else {
-            const char* end = FindSeparator(p, ' ');
-            size_t length = end ? (size_t)(end - p) : strlen(p);
-            if (length < sizeof path) memcpy(path, p, n = length);
-            else tooLong = 1;
-        }
-        path[n] = '\0';
-        if (!tooLong) CopyText(ReservationListPath, sizeof ReservationListPath, path);
+    char path[sizeof ReservationListPath];
+    const int named = ListPathInArguments(arguments, path, sizeof path);
+    if (named > 0) {
+        CopyText(ReservationListPath, sizeof ReservationListPath, path);
+        return 0;
     }
-    if (ReservationListPath[0]) return 0;
+    const int tooLong = named < 0;
 
     char folder[sizeof ReservationListPath];
     UINT n = GetWindowsDirectoryA(folder, sizeof folder);
@@ -373,6 +390,7 @@ int SetReservationListPath(const char* arguments) {
 void CloseReservationList(void) {
     if (ListFileHandle != INVALID_HANDLE_VALUE) CloseHandle(ListFileHandle);
     ListFileHandle = INVALID_HANDLE_VALUE;
+    ListFileAwaited = 0;
     ForgetUnread();
 }
 
@@ -557,8 +575,15 @@ int LoadRecords(void) {
 
     HANDLE file = INVALID_HANDLE_VALUE;
     if (ListPathMayNameAFile(ReservationListPath)) {
-        file = CreateFileA(ReservationListPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        file = CreateFileA(ReservationListPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           ListCreatedBySave ? OPEN_EXISTING : OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Only a file that is not there is awaited: a missing folder, a
+        // refusal or a file held by another program is a list that did not
+        // open, as before.
+        if (file == INVALID_HANDLE_VALUE && ListCreatedBySave && GetLastError() == ERROR_FILE_NOT_FOUND) {
+            ListFileAwaited = 1;
+            return 1;
+        }
         // A device (CON, NUL, COM1, LPT1 and their like under any name), a
         // pipe, a console, a volume or a disk: reading could wait for ever and
         // a save would write to the device. Taken as a list that did not open.
@@ -686,7 +711,31 @@ int WriteList(const Reservation* items, int32_t count) {
 
 }  // namespace
 
+namespace {
+
+// The awaited file made at its first save. CREATE_NEW: a file that has
+// appeared under the name since the load (a drive connected late, a list
+// put back) is somebody's list, not ours to write over.
+int CreateAwaitedFile(void) {
+    HANDLE file = CreateFileA(ReservationListPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    if (!IsPlainFile(file)) {
+        CloseHandle(file);
+        return 0;
+    }
+    ListFileHandle = file;
+    ListFileAwaited = 0;
+    return 1;
+}
+
+}  // namespace
+
 int SaveReservationList(void) {
+    if (ListFileHandle == INVALID_HANDLE_VALUE && ListFileAwaited) {
+        if (Reservations.Count <= 0) return 1;  // nothing to keep: the file stays unmade
+        if (!CreateAwaitedFile()) return 0;
+    }
     void* items = nullptr;
     if (Reservations.Count > 0) {
         items = LockTable(&Reservations);

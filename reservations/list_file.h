@@ -24,6 +24,9 @@ extern const char ListNotSavedText[];     // exit without an open file, table no
 extern int32_t ListIdsReplaced;
 // The event-log text about them, with the list's path and that count (%s, %ld).
 extern const char ListIdsReplacedLogFormat[];
+// The event-log line and the notification when the load awaits the file the
+// command line named (%s: its path).
+extern const char ListMissingFormat[];
 
 // Sets ReservationListPath from the command-line arguments (the text after the
 // program's own name): a quoted path ("" inside stands for one quote), else
@@ -32,6 +35,11 @@ extern const char ListIdsReplacedLogFormat[];
 // arguments named a path that was too long, so that the list set is not the
 // one they named.
 int SetReservationListPath(const char* arguments);
+// The path that rule reads from arguments, into path (size bytes): 1 when
+// they name one, 0 when they name none (path empty), -1 when the one they
+// name is over 291 bytes or over size - 1 (path empty). Nothing else is
+// changed.
+int ListPathInArguments(const char* arguments, char* path, size_t size);
 
 // Told to the user when the command line's list path was too long and the
 // Windows directory's list is opened instead (%s: that list's path).
@@ -46,10 +54,22 @@ extern const char ListPathTooLongLogFormat[];
 // load also refuses whatever opens as anything but a plain file.
 int ListPathMayNameAFile(const char* path);
 
+// Set before the load when a list that is not there must not be made by it:
+// the command line named the list, and a list that has gone (deleted, moved,
+// on a drive not yet there) would otherwise come back as a new, empty file
+// that the next sign-in's run takes for the user's. The load then leaves
+// the file uncreated and sets ListFileAwaited.
+extern int ListCreatedBySave;
+// The load found no file and made none: ListFileHandle is invalid, and the
+// first save of a table that holds records creates the file (never over one
+// that has appeared since); until then nothing is written.
+extern int ListFileAwaited;
+
 // Empties the list view and the table, opens ReservationListPath (creating an
-// empty file when there is none) and reads every line into the table and the
-// list view. 1 on success, 0 when the file did not open (ListFileHandle
-// invalid) or a record could not be added (the file stays open). Whatever of
+// empty file when there is none, unless ListCreatedBySave) and reads every
+// line into the table and the list view. 1 on success (an awaited file
+// included), 0 when the file did not open (ListFileHandle invalid) or a
+// record could not be added (the file stays open). Whatever of
 // the file was not read stays in memory and every save writes it back after
 // the records, so a load that stopped early loses no line. A record whose Id
 // an earlier one already has is given an unused Id (see ListIdsReplaced); the
@@ -59,9 +79,13 @@ int LoadReservationList(void);
 // Rewrites the whole file from the table through ListFileHandle, followed by
 // the part of the file the load could not read. Either the file gets the whole
 // new text or it keeps its previous content. 1 when every step succeeded.
+// While ListFileAwaited: an empty table is 1 with nothing written, and a
+// table with records creates the file first (0 when it cannot, or when a
+// file of that name is there by then).
 int SaveReservationList(void);
 
-// Closes ListFileHandle (when open) and forgets the unread part of the file.
+// Closes ListFileHandle (when open), forgets the unread part of the file and
+// that a file was awaited.
 void CloseReservationList(void);
 
 // One line as read (length bytes, at most 339; line has room for one more)

@@ -211,7 +211,8 @@ BOOL CheckEditor(Reservation* checked) {
 }
 
 void SaveAfterEdit(void) {
-    if (ListFileHandle != INVALID_HANDLE_VALUE && !SaveReservationList()) Tell(ListWriteFailedText);
+    if ((ListFileHandle != INVALID_HANDLE_VALUE || ListFileAwaited) && !SaveReservationList())
+        Tell(ListWriteFailedText);
 }
 
 void SetRowState(int32_t row, UINT state, UINT mask) {

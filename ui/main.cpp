@@ -8,6 +8,8 @@
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showState) {
     AppInstance = instance;
     AppCommandLine = commandLine ? commandLine : "";
+    // Another copy runs on this list and has been told: nothing to show.
+    if (!ClaimReservationList(AppCommandLine)) return 0;
     // The list view and the up-down live in the common controls.
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS};
     InitCommonControlsEx(&controls);

@@ -13,6 +13,7 @@
 #include "captureapp/real_system.h"
 #include "recorder/recorder_loop.h"
 #include "recorder/recorder_state.h"
+#include "recorder/user_notice.h"
 #include "reservations/list_file.h"
 #include "reservations/reservation_table.h"
 #include "settings/event_log.h"
@@ -116,6 +117,13 @@ void LogListRepairs(void) {
     if (ListPathWasTooLong && ReservationListPath[0]) {
         snprintf(text, sizeof text, ListPathTooLongLogFormat, ReservationListPath);
         WriteLogLine(&now, text);
+    }
+    // Never silently an empty list: a Run value or a restart would have
+    // this run record nothing while the user's list is elsewhere.
+    if (ListFileAwaited) {
+        snprintf(text, sizeof text, ListMissingFormat, ReservationListPath);
+        WriteLogLine(&now, text);
+        NotifyUser(NoticeListMissing, text);
     }
     if (ListIdsReplaced <= 0) return;
     snprintf(text, sizeof text, ListIdsReplacedLogFormat, ReservationListPath, (long)ListIdsReplaced);
@@ -230,6 +238,7 @@ void RestoreOptions(HWND window) {
 
 void OnInitDialog(HWND window) {
     MainWindow = window;
+    MarkListOwner(window);
     Reservations.PinWait = WaitServingSentMessages;
     ReservationListView = GetDlgItem(window, IDC_RESERVATION_LIST);
     LauncherOwner = window;
@@ -241,7 +250,7 @@ void OnInitDialog(HWND window) {
     SendMessageA(window, WM_SETICON, ICON_SMALL, (LPARAM)AppSmallIcon);
     TrayMenu = LoadMenuA(AppInstance, MAKEINTRESOURCEA(IDM_TRAY_MENU));
     SetUpLengthSpin(window);
-    ListPathWasTooLong = SetReservationListPath(AppCommandLine);
+    ListPathWasTooLong = TakeListPath(AppCommandLine);
     SetUpHistoryFile();
     RegisterForRestart();
     MeasureListMargins(window);
@@ -290,7 +299,7 @@ void WaitForRecorderThread(void) {
 }
 
 void SaveList(void) {
-    if (ListFileHandle != INVALID_HANDLE_VALUE) {
+    if (ListFileHandle != INVALID_HANDLE_VALUE || ListFileAwaited) {
         if (!SaveReservationList()) Warn(ListWriteFailedText, MB_ICONQUESTION);
         CloseReservationList();
     } else if (Reservations.Count > 0) {
@@ -411,6 +420,8 @@ void RunExitSequence(HWND window) {
     if (TakeExitStep(ExitListSaved)) SaveList();
     if (TakeExitStep(ExitSettingsSaved)) SaveSettings(window);
     if (!TakeExitStep(ExitDone)) return;
+    // The thread let the hold go as it ended; its word may still be queued.
+    FollowRecordingHold();
     CloseWakeTimer();
     CloseLog();
     FreeTable(&Reservations);
@@ -531,6 +542,12 @@ INT_PTR CALLBACK MainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
             OnTrayTimer();
         break;
     case WM_WAKEREARM: RearmWakeTimer(); break;
+    case WM_HOLDCHANGED: FollowRecordingHold(); break;
+    case WM_COPYDATA:
+        if (!OnSecondStart((const COPYDATASTRUCT*)lParam)) break;
+        SetWindowLongPtrA(window, DWLP_MSGRESULT, TRUE);
+        return TRUE;
+    case WM_SECONDSTART: OpenFromNotice(); break;
     case WM_POWERBROADCAST: OnPowerBroadcast(wParam, &Ports.Clock); break;
     case WM_TIMECHANGE: OnTimeChange(); break;
     case WM_EDITORFIELDS: EnableEditorFields((BOOL)wParam); break;

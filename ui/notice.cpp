@@ -43,6 +43,7 @@ const char* const NoticeTitles[NoticeKindCount] = {
     "V-Osprin.exeを操作できません",   // NoticeCaptureApp
     "設定が働きません",               // NoticeOptionUnusable
     "録画ファイルを作成できません",   // NoticeOutputUnusable
+    "予約ファイルが見つかりません",   // NoticeListMissing
 };
 
 // One kind's notifications: the last one shown (or about to be), and the

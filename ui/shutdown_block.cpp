@@ -1,16 +1,23 @@
 // A session end the user asks for while a recording is in hand (from the
 // launch lead until the recording has been wound up) is held back: Windows
-// is told to wait, with a reason naming the recording and the time left,
-// and the log says so. A session end Windows forces, or one with no
-// recording in hand, goes on to the ordered exit as before. The reason is
-// refreshed while it stands and cleared once the recording is over.
+// is told to wait, and the log says so. A session end Windows forces, or one
+// with no recording in hand, goes on to the ordered exit as before.
+//
+// MainWindow is hidden in the tray, and Windows lets a program without a
+// visible window hold a session end only when it has set a reason through
+// ShutdownBlockReasonCreate beforehand: the reason is set as soon as the
+// hold is taken, kept to the minute while it stands, and cleared once the
+// recording is over. The query itself only answers.
 //
 // The recorder's state is RecorderThread's: what this file sees of it is the
-// whole copy RecorderThread publishes after every tick. The reason belongs
+// whole copy RecorderThread publishes after every tick, and the thread tells
+// it (AskHoldFollow) when the hold is taken or let go. The reason belongs
 // to MainWindow, so it is set and cleared on the UI thread only.
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
+
+#include <atomic>
 
 #include "recorder/output_naming.h"
 #include "recorder/recorder_state.h"
@@ -37,11 +44,14 @@ const UINT ShutdownReasonMilliseconds = 1000;
 typedef BOOL(WINAPI* BlockReasonCreate)(HWND window, LPCWSTR reason);
 typedef BOOL(WINAPI* BlockReasonDestroy)(HWND window);
 
-// A reason is set, and the timer that refreshes and clears it runs.
-bool ReasonStanding;
-// The text of the reason set last; compared so that an unchanged one is
-// not sent again.
+// The refresh timer runs: a hold has been taken and not yet seen let go.
+bool Following;
+// Windows holds a reason of ours, with the text set last; compared so that
+// an unchanged one is not sent again.
+bool ReasonSet;
 char StandingReason[ShutdownReasonSize];
+// WM_HOLDCHANGED is posted and not yet handled.
+std::atomic<LONG> FollowPosted;
 
 // Whole minutes from now until at, a part minute as a full one; 0 once it
 // has come.
@@ -61,12 +71,14 @@ BOOL SetReason(const char* text) {
     return create(MainWindow, wide);
 }
 
-void ClearReason(void) {
+void StopFollowing(void) {
     KillTimer(MainWindow, ShutdownReasonTimer);
-    ReasonStanding = false;
+    Following = false;
+    if (ReasonSet)
+        if (BlockReasonDestroy destroy = (BlockReasonDestroy)(void*)LookUpUser32Function("ShutdownBlockReasonDestroy"))
+            destroy(MainWindow);
+    ReasonSet = false;
     StandingReason[0] = '\0';
-    if (BlockReasonDestroy destroy = (BlockReasonDestroy)(void*)LookUpUser32Function("ShutdownBlockReasonDestroy"))
-        destroy(MainWindow);
 }
 
 }  // namespace
@@ -91,6 +103,33 @@ int FormatShutdownReason(const RecordingHold* hold, uint64_t now, char* text, si
     return 1;
 }
 
+void AskHoldFollow(void) {
+    if (FollowPosted.exchange(1)) return;
+    if (!PostMessageA(MainWindow, WM_HOLDCHANGED, 0, 0)) FollowPosted = 0;
+}
+
+void FollowRecordingHold(void) {
+    // Cleared before the read: a change published after it posts anew.
+    FollowPosted = 0;
+    RecordingHold hold;
+    ReadRecordingHold(&hold);
+    char reason[ShutdownReasonSize];
+    if (!FormatShutdownReason(&hold, LocalNow(), reason, sizeof reason)) {
+        if (Following || ReasonSet) StopFollowing();
+        return;
+    }
+    if (!Following) {
+        SetTimer(MainWindow, ShutdownReasonTimer, ShutdownReasonMilliseconds, nullptr);
+        Following = true;
+    }
+    // One Windows did not take is tried again on the next refresh.
+    if (ReasonSet && strcmp(reason, StandingReason) == 0) return;
+    if (SetReason(reason)) {
+        ReasonSet = true;
+        snprintf(StandingReason, sizeof StandingReason, "%s", reason);
+    }
+}
+
 BOOL OnQueryEndSession(LPARAM flags) {
     // An exit under way winds the recording up anyway.
     if (SessionEndIsForced(flags) || StopRequested) return TRUE;
@@ -99,11 +138,6 @@ BOOL OnQueryEndSession(LPARAM flags) {
     char reason[ShutdownReasonSize];
     if (!FormatShutdownReason(&hold, LocalNow(), reason, sizeof reason)) return TRUE;
 
-    if (SetReason(reason)) {
-        ReasonStanding = true;
-        snprintf(StandingReason, sizeof StandingReason, "%s", reason);
-        SetTimer(MainWindow, ShutdownReasonTimer, ShutdownReasonMilliseconds, nullptr);
-    }
     char line[ShutdownReasonSize + 64];
     snprintf(line, sizeof line, ((DWORD)flags & ENDSESSION_LOGOFF) ? LogOffHeldLogFormat : SessionEndHeldLogFormat,
              reason);
@@ -113,18 +147,4 @@ BOOL OnQueryEndSession(LPARAM flags) {
     return FALSE;
 }
 
-void OnShutdownReasonTimer(void) {
-    if (!ReasonStanding) {
-        KillTimer(MainWindow, ShutdownReasonTimer);
-        return;
-    }
-    RecordingHold hold;
-    ReadRecordingHold(&hold);
-    char reason[ShutdownReasonSize];
-    if (!FormatShutdownReason(&hold, LocalNow(), reason, sizeof reason)) {
-        ClearReason();
-        return;
-    }
-    if (strcmp(reason, StandingReason) != 0 && SetReason(reason))
-        snprintf(StandingReason, sizeof StandingReason, "%s", reason);
-}
+void OnShutdownReasonTimer(void) { FollowRecordingHold(); }

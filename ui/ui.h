@@ -29,6 +29,8 @@ const UINT WM_WAKEREARM = WM_APP + 2;  // RecorderThread wrote a reservation bac
 const UINT WM_EDITORFIELDS = WM_APP + 3;  // EnableEditorFields(wParam) on the UI thread, sent by RecorderThread
 const UINT WM_CODEPAGENOTICE = WM_APP + 4;  // the start has ended in the tray: ShowCodePageNotice
 const UINT WM_USERNOTICE = WM_APP + 20;  // NotifyUser has a notification to show: OnUserNotice
+const UINT WM_HOLDCHANGED = WM_APP + 30;  // RecorderThread took or let go the session-end hold: FollowRecordingHold
+const UINT WM_SECONDSTART = WM_APP + 31;  // a second start on this list was the user's: OpenFromNotice
 
 // dpi.cpp: the DPI windows are laid out at.
 const UINT BaseDpi = 96;  // the DPI every figure in pixels is given for
@@ -207,29 +209,49 @@ void AskWakeRearm(void);
 void CloseWakeTimer(void);
 
 // start_with_windows.cpp: Windows starts Tarvolin again with this run's list
-// at sign-in (the value RunValueName under HKEY_CURRENT_USER's RunKeyPath)
+// at sign-in (the value RunValueName under HKEY_CURRENT_USER's RunKeyPath,
+// unless its record of that name under StartupApprovedKeyPath turns it off)
 // and after an update restart (the system's application restart).
 inline constexpr char RunValueName[] = "Tarvolin";
 inline constexpr char StartWriteFailedText[] = "Windowsの起動時にTarvolinを起動する設定を書き込めませんでした。";
 inline constexpr char StartRemoveFailedText[] = "Windowsの起動時にTarvolinを起動する設定を削除できませんでした。";
-// The Run key; tests point it at a key of their own.
+// The question before a value that starts another list or another exe is
+// replaced (%s: the value's command now, then this run's).
+inline constexpr char StartReplaceFormat[] =
+    "Windowsの起動時には、次のように起動する設定になっています。\n%s\n\nこれを次のように置き換えますか?\n%s";
+// The Run key and the approval records of its values (Task Manager's and
+// Settings' "disabled"); tests point them at keys of their own.
 extern const char* RunKeyPath;
+extern const char* StartupApprovedKeyPath;
 const size_t StartCommandSize = 1024;
-// What a start by Windows is given after the exe: the list path of this
-// run's command line, made full and quoted; empty when the run was given
-// none. 0 (and empty) when it does not fit.
+// Start-up's list path, taken once, before anything can move the current
+// folder (the file chooser does): SetReservationListPath from the arguments,
+// made full against the folder the program was started in. The load, the
+// log, the Run value and the restart registration all name that file. Sets
+// ListPathNamed, and ListCreatedBySave for a list the arguments named. Non-zero
+// when the path named was too long, as given or once full (over 291 bytes, or
+// more than Windows makes full): the Windows folder's list is set instead.
+int TakeListPath(const char* arguments);
+// The arguments of this run named a list (they were not blank).
+extern int ListPathNamed;
+// What a start by Windows is given after the exe: this run's list path,
+// quoted, when the run was given one; empty when not. 0 (and empty) when it
+// does not fit.
 int FormatStartArguments(char* text, size_t size);
 // The Run value: the exe's full path quoted, then those arguments.
 int FormatStartCommand(char* text, size_t size);
-// Non-zero when the Run value is there and starts this exe, whatever its
-// arguments; a value that starts another copy is not this one's.
+// Non-zero when the Run value starts this exe on this run's list (both
+// compared full, without regard to case; a value without a list starts the
+// Windows folder's) and its approval record does not turn it off.
 int StartsWithWindows(void);
 // The menu item's check mark from the registry as it is now (the menu is
 // opening: WM_INITMENUPOPUP).
 void MarkStartWithWindows(void);
-// Menu command IDM_START_WITH_WINDOWS: the value written (taking it over
-// from another copy) or removed, by what the registry holds now; a failure
-// in a message box.
+// Menu command IDM_START_WITH_WINDOWS, by what the registry holds now: this
+// run's value removed (with its approval record), or turned on again when it
+// is turned off; without a value, this run's written; a value that starts
+// something else replaced once the user has said Yes. A failure in a message
+// box.
 void ToggleStartWithWindows(void);
 // How RegisterApplicationRestart is found in kernel32 by name; tests put a
 // stand-in here.
@@ -248,9 +270,22 @@ extern FARPROC (*LookUpPowerFunction)(const char* name);
 // The box shown when the user has just turned the option on; tests put a
 // stand-in here.
 extern int(WINAPI* WakeNoticeBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// Said once a run instead of the plan's refusals on a machine whose sleep is
+// Modern Standby: desktop programs are held there and its timers are not
+// the S3/S4 wake the option relies on.
+inline constexpr char ModernStandbyWakeText[] =
+    "このパソコンのスリープはモダン スタンバイのため、スリープ中は予約録画のために復帰できません。予約録画の前はスリープさせないでください。";
+// What the machine's power capabilities (GetPwrCapabilities) say of it.
+const int MachineModernStandby = 1;  // its sleep is S0 low-power idle (AoAc)
+const int MachineHasBattery = 2;     // a system battery (or a UPS) is there
+// Those bits; -1 when the capabilities cannot be read.
+int WakeMachineTraits(void);
 // The active plan's refusals (WakeRefusedOnAc, WakeRefusedOnDc), 0 when both
 // allow; -1 when it cannot be told (no such calls, or none read).
 int WakeTimersRefused(void);
+// The refusals that matter on a machine of those traits: on battery only
+// where there is one (a machine not known is judged on both).
+int RefusalsThatMatter(int refused, int traits);
 // The notice for refused; 0 (and nothing written) when it is 0 or -1.
 int FormatWakeRefusal(int refused, char* text, size_t size);
 // Checks now: a refusal not yet told is logged, and shown in a box when
@@ -262,6 +297,20 @@ void ExpectWakeOptionRestored(void);
 void OnWakeOptionSwitched(void);
 // The minute check: again once a day while the option is on.
 void CheckWakeTimersDaily(void);
+// Said once a run, in the log and from the tray, when Windows takes the timer
+// but cannot resume the machine for it.
+inline constexpr char WakeUnsupportedText[] =
+    "このパソコンはスリープ解除タイマーに対応していないため、予約録画の前にスリープから復帰できません。予約録画の前はスリープさせないでください。";
+// Whether what SetWaitableTimer left as the last error, after it succeeded,
+// says the machine will not be resumed: ERROR_NOT_SUPPORTED, or the same
+// status as its own message (ERROR_TIMER_RESUME_IGNORED, as Wine gives it).
+int ResumeIgnored(DWORD lastError);
+// RearmWakeTimer's SetWaitableTimer succeeded and left lastError: a timer
+// that cannot resume the machine is told, once a run.
+void OnWakeTimerArmed(DWORD lastError);
+// As at the start of a run: what is said once a run (Modern Standby, a timer
+// that cannot resume) is said again. Tests begin each case here.
+void ForgetWakeNoticesTold(void);
 
 // power_events.cpp: sleep, resume and clock changes.
 // WM_POWERBROADCAST: a resume is logged once, RecorderThread (ticking on
@@ -313,12 +362,18 @@ int SessionEndIsForced(LPARAM flags);
 // template, the minutes left or until the start, a part minute as a full
 // one); 0 (and nothing written) when nothing is held.
 int FormatShutdownReason(const RecordingHold* hold, uint64_t now, char* text, size_t size);
-// WM_QUERYENDSESSION: FALSE when the session end is held back (the reason
-// set through ShutdownBlockReasonCreate, found by LookUpUser32Function, and
-// the refusal logged), TRUE when it may go on.
+// RecorderThread took the hold or let it go (published already): posts
+// WM_HOLDCHANGED, once until it has been handled. Any thread.
+void AskHoldFollow(void);
+// WM_HOLDCHANGED, and the refresh timer: while a recording is in hand the
+// reason is set (ShutdownBlockReasonCreate, found by LookUpUser32Function)
+// with the text of the minute, and the timer runs; once nothing is held the
+// reason is cleared (ShutdownBlockReasonDestroy) and the timer stops.
+void FollowRecordingHold(void);
+// WM_QUERYENDSESSION: FALSE when the session end is held back (the refusal
+// logged; the reason is already set), TRUE when it may go on. Sets nothing.
 BOOL OnQueryEndSession(LPARAM flags);
-// The refresh timer: the reason follows the time left and is cleared
-// (ShutdownBlockReasonDestroy) once nothing is held.
+// The refresh timer's WM_TIMER: FollowRecordingHold.
 void OnShutdownReasonTimer(void);
 // notice.cpp: notifications from the tray icon (option NotifyUserEnabled).
 // A balloon from the tray icon: title and text in code page 932, turned into
@@ -349,6 +404,44 @@ void OnNoticeTimer(void);
 void DropNotices(void);
 // A click on a notification: MainWindow shown, restored and in front.
 void OpenFromNotice(void);
+
+// one_copy.cpp: one running copy per reservation list.
+// A start on the list this copy runs on was told of, and ends.
+inline constexpr char SecondStartLogFormat[] = "同じ予約ファイルでTarvolinがもう一つ起動されました。そちらは終了します (%s)";
+// The same, and this copy's window is opened for the user who started it.
+inline constexpr char SecondStartOpenedLogFormat[] =
+    "同じ予約ファイルでTarvolinがもう一つ起動されました。そちらは終了し、ウインドウを開きます (%s)";
+const size_t ListFullPathSize = 1024;  // a list's full path, in bytes
+const size_t ListKeySize = 1024;       // its key, in UTF-16 units
+// A start this soon after the session's sign-in (or, when the session cannot
+// tell, after the system's start) is taken for one Windows made.
+const ULONGLONG SignInStartMilliseconds = 5 * 60 * 1000;
+// The milliseconds since this session's sign-in; FALSE when the system cannot
+// tell. Tests put a stand-in here.
+extern BOOL (*SessionSignInAge)(ULONGLONG* milliseconds);
+// The milliseconds since the system started. Tests put a stand-in here.
+extern ULONGLONG (*SystemUpTime)(void);
+// A list path's full path (GetFullPathNameA, as the start-up makes it; the
+// path itself when that fails) and its key: that path in UTF-16,
+// upper-cased. 0 when there is no path or it does not fit.
+int FormatListKey(const char* path, char* full, size_t fullSize, WCHAR* key, size_t keyCount);
+// The name of the mutex a copy running on the key's list holds, in the
+// session's namespace.
+void FormatListMutexName(const WCHAR* key, char* name, size_t size);
+// Whether this start came within SignInStartMilliseconds of the sign-in.
+int StartedAtSignIn(void);
+// WinMain, first: the list of these arguments (by the path rule, made full)
+// is claimed for this run. 0 when another copy runs on it and has been told
+// (this one then ends); otherwise 1, also when the holder never answered,
+// so that the start goes on as it always has.
+int ClaimReservationList(const char* arguments);
+// Start-up: the window marked as the list's holder, so that a second start
+// finds it, and let hear from a start with fewer privileges.
+void MarkListOwner(HWND window);
+// WM_COPYDATA: a second start on this list; TRUE when it was this run's list
+// and this run goes on (it is logged, and the window opened when the user
+// started it), FALSE for anything else.
+BOOL OnSecondStart(const COPYDATASTRUCT* data);
 
 // history_window.cpp: the recording history window (menu IDM_HISTORY).
 inline constexpr char HistoryCountFormat[] = "%ld件  %s";

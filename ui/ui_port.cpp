@@ -49,6 +49,8 @@ void SetTrayTip(void*, const char* text) { SetTrayIcon(text); }
 
 void Notify(void*, int32_t kind, const char* text) { NotifyUser(kind, text); }
 
+void HoldChanged(void*) { AskHoldFollow(); }
+
 }  // namespace
 
 UiPort MainWindowUiPort(void) {
@@ -63,5 +65,6 @@ UiPort MainWindowUiPort(void) {
     port.IsMainWindowVisible = IsMainWindowVisible;
     port.SetTrayTip = SetTrayTip;
     port.Notify = Notify;
+    port.HoldChanged = HoldChanged;
     return port;
 }

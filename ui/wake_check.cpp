@@ -4,8 +4,17 @@
 // the wake option cannot work, and the user is told so, once, instead of
 // finding a missed recording in the morning. The power calls are looked up
 // by name: Windows before Vista has none of them, and then nothing is said.
+//
+// The machine decides too. A machine without a battery never runs on one,
+// so only its mains setting counts. A machine whose sleep is Modern Standby
+// (S0 low-power idle) holds desktop programs while it sleeps, and a waitable
+// timer's resume is the S3/S4 wake: there the plan is beside the point, and
+// what holds is said instead. And a timer Windows takes without being able
+// to resume the machine for it is said once too.
 #include <windows.h>
+#include <stddef.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "recorder/user_notice.h"
 #include "settings/event_log.h"
@@ -25,6 +34,30 @@ typedef DWORD(WINAPI* ReadValueIndexCall)(HKEY root, const GUID* scheme, const G
 
 const uint64_t CheckIntervalTicks = 24ull * 3600 * TicksPerSecond;
 
+// GetPwrCapabilities' record as Windows 8 and later lay it out (the older
+// headers keep AoAc among spare bytes); older systems leave those zero.
+struct PowerCapabilities {
+    BOOLEAN PowerButtonPresent, SleepButtonPresent, LidPresent;
+    BOOLEAN SystemS1, SystemS2, SystemS3, SystemS4, SystemS5;
+    BOOLEAN HiberFilePresent, FullWake, VideoDimPresent, ApmPresent, UpsPresent;
+    BOOLEAN ThermalControl, ProcessorThrottle;
+    BYTE ProcessorMinThrottle, ProcessorMaxThrottle;
+    BOOLEAN FastSystemS4, Hiberboot, WakeAlarmPresent, AoAc, DiskSpinDown;
+    BYTE HiberFileType;
+    BOOLEAN AoAcConnectivitySupported;
+    BYTE Spare[6];
+    BOOLEAN SystemBatteriesPresent, BatteriesAreShortTerm;
+    BATTERY_REPORTING_SCALE BatteryScale[3];
+    SYSTEM_POWER_STATE AcOnLineWake, SoftLidWake, RtcWake, MinDeviceWakeState, DefaultLowLatencyWake;
+};
+static_assert(offsetof(PowerCapabilities, AoAc) == 0x14, "AoAc");
+static_assert(offsetof(PowerCapabilities, SystemBatteriesPresent) == 0x1E, "SystemBatteriesPresent");
+static_assert(sizeof(PowerCapabilities) == sizeof(SYSTEM_POWER_CAPABILITIES), "the record's size");
+typedef BOOLEAN(WINAPI* GetCapabilitiesCall)(PowerCapabilities* capabilities);
+
+// Windows' own message for the status a timer's ignored resume comes back as.
+const DWORD TimerResumeIgnored = 722;
+
 FARPROC LookUpInPowrprof(const char* name) {
     static HMODULE powrprof = [] {
         char path[MAX_PATH + 16];
@@ -42,6 +75,10 @@ int Told = -1;
 uint64_t CheckedAt;
 // The next change of the option is start-up's restore of it, not the user's.
 bool RestorePending;
+// Said this run: they hold for the machine, whatever the option or the plan
+// do, so once is enough.
+bool StandbyTold;
+bool UnsupportedTold;
 
 // 1 when the setting was read and is not "enabled", 0 when it is, -1 when
 // it could not be read.
@@ -49,6 +86,12 @@ int Refuses(ReadValueIndexCall read, const GUID* scheme) {
     DWORD index = 0;
     if (!read || read(nullptr, scheme, &SleepSubgroup, &AllowWakeTimers, &index) != ERROR_SUCCESS) return -1;
     return index != WakeTimersEnabled;
+}
+
+void LogLine(const char* text) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    WriteLogLine(&now, text);
 }
 
 }  // namespace
@@ -70,6 +113,19 @@ int WakeTimersRefused(void) {
     return (ac > 0 ? WakeRefusedOnAc : 0) | (dc > 0 ? WakeRefusedOnDc : 0);
 }
 
+int WakeMachineTraits(void) {
+    GetCapabilitiesCall get = (GetCapabilitiesCall)(void*)LookUpPowerFunction("GetPwrCapabilities");
+    PowerCapabilities capabilities;
+    memset(&capabilities, 0, sizeof capabilities);
+    if (!get || !get(&capabilities)) return -1;
+    return (capabilities.AoAc ? MachineModernStandby : 0) | (capabilities.SystemBatteriesPresent ? MachineHasBattery : 0);
+}
+
+int RefusalsThatMatter(int refused, int traits) {
+    if (refused < 0 || traits < 0 || (traits & MachineHasBattery)) return refused;
+    return refused & ~WakeRefusedOnDc;
+}
+
 int FormatWakeRefusal(int refused, char* text, size_t size) {
     const char* where = nullptr;
     switch (refused) {
@@ -84,20 +140,43 @@ int FormatWakeRefusal(int refused, char* text, size_t size) {
 
 void CheckWakeTimers(BOOL userTurnedOn) {
     CheckedAt = LocalNow();
-    const int refused = WakeTimersRefused();
+    const int traits = WakeMachineTraits();
+    if (traits >= 0 && (traits & MachineModernStandby)) {
+        if (StandbyTold) return;
+        StandbyTold = true;
+        LogLine(ModernStandbyWakeText);
+        if (userTurnedOn)
+            WakeNoticeBox(MainWindow, ModernStandbyWakeText, "Tarvolin", MB_ICONQUESTION);
+        else
+            NotifyUser(NoticeOptionUnusable, ModernStandbyWakeText);
+        return;
+    }
+    const int refused = RefusalsThatMatter(WakeTimersRefused(), traits);
     if (refused < 0) return;  // cannot be told: nothing is claimed
     char text[WakeRefusedSize];
     const int says = FormatWakeRefusal(refused, text, sizeof text);
     if (says && refused != Told) {
-        SYSTEMTIME now;
-        GetLocalTime(&now);
-        WriteLogLine(&now, text);
+        LogLine(text);
         // The user who has just turned it on gets the box; anyone else (the
         // option restored at start-up, a plan changed since) the tray's.
         if (!userTurnedOn) NotifyUser(NoticeOptionUnusable, text);
     }
     Told = refused;
     if (says && userTurnedOn) WakeNoticeBox(MainWindow, text, "Tarvolin", MB_ICONQUESTION);
+}
+
+int ResumeIgnored(DWORD lastError) { return lastError == ERROR_NOT_SUPPORTED || lastError == TimerResumeIgnored; }
+
+void OnWakeTimerArmed(DWORD lastError) {
+    if (!ResumeIgnored(lastError) || UnsupportedTold) return;
+    UnsupportedTold = true;
+    LogLine(WakeUnsupportedText);
+    NotifyUser(NoticeOptionUnusable, WakeUnsupportedText);
+}
+
+void ForgetWakeNoticesTold(void) {
+    StandbyTold = false;
+    UnsupportedTold = false;
 }
 
 void ExpectWakeOptionRestored(void) { RestorePending = true; }

@@ -79,8 +79,15 @@ void RearmWakeTimer(void) {
     if (!WakeTimer) WakeTimer = WakeTimerApi.Create(nullptr, TRUE, nullptr);
     if (!WakeTimer) return;
     // A refused timer is not armed: the next change or check tries again.
-    ArmedFor = WakeTimerApi.Set(WakeTimer, &due, 0, nullptr, nullptr, TRUE) ? wake : 0;
+    // One taken is armed even when Windows says it cannot resume the machine
+    // for it (it succeeds and leaves that as the last error): the timer is
+    // there, only the wake is not, and that is told.
+    SetLastError(0);
+    const BOOL set = WakeTimerApi.Set(WakeTimer, &due, 0, nullptr, nullptr, TRUE);
+    const DWORD lastError = GetLastError();
+    ArmedFor = set ? wake : 0;
     ArmedUtc = due.QuadPart;
+    if (set) OnWakeTimerArmed(lastError);
 }
 
 void OnWakeOptionChanged(void) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <random>
 #include <set>
 #include <string>
@@ -236,11 +238,76 @@ TEST_F(ListFileTest, MissingFileIsCreatedEmpty) {
     EXPECT_EQ(1, SaveReservationList());  // an empty table saves as an empty file
     EXPECT_EQ("", ClosedFileText());
     EXPECT_TRUE(TempDir::Exists(path));
+    EXPECT_EQ(0, ListFileAwaited);
+}
+
+// A list the command line named that is not there is not made by the load:
+// an empty table saves nothing, the first save with a record makes the file,
+// which then stays open and unshared as a loaded one does.
+TEST_F(ListFileTest, AwaitedListIsMadeOnlyBySavingARecord) {
+    ListCreatedBySave = 1;
+    EXPECT_EQ(1, LoadReservationList());
+    EXPECT_EQ(1, ListFileAwaited);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, ListFileHandle);
+    EXPECT_EQ(1, view.DeleteCalls);
+    EXPECT_EQ(1, SaveReservationList());  // the exit's save of an untouched list
+    EXPECT_FALSE(TempDir::Exists(path));
+
+    Reservation a = MakeRecord("a.avi", TicksFileTime(1), 0, 1, Once, 1);
+    ASSERT_EQ(1, AppendRecord(&Reservations, &a));
+    EXPECT_EQ(1, SaveReservationList());
+    EXPECT_EQ(0, ListFileAwaited);
+    ASSERT_NE(INVALID_HANDLE_VALUE, ListFileHandle);
+    HANDLE second = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, second);
+    if (second != INVALID_HANDLE_VALUE) CloseHandle(second);
+    // Made once: the next save writes through the same handle.
+    Reservation b = MakeRecord("b.avi", TicksFileTime(2), 0, 1, Once, 2);
+    ASSERT_EQ(1, AppendRecord(&Reservations, &b));
+    EXPECT_EQ(1, SaveReservationList());
+    EXPECT_EQ(Line(a) + Line(b), ClosedFileText());
+    EXPECT_EQ(0, ListFileAwaited);  // and the close forgets it
+}
+
+// What the flag changes and what it does not: a list that is there loads as
+// ever, and a folder that is not there is a list that did not open (never
+// awaited, never made). A file that appears after the load is somebody's
+// list: the first save leaves it as it is and fails.
+TEST_F(ListFileTest, OnlyAMissingFileIsAwaitedAndNothingIsWrittenOverOneThatAppears) {
+    ListCreatedBySave = 1;
+    const std::string theirs = "theirs.avi|1|2|3|4|1|7\r\n";
+    ASSERT_EQ(1, LoadText(theirs));
+    EXPECT_EQ(0, ListFileAwaited);
+    EXPECT_EQ((std::vector<std::string>{"theirs.avi"}), Names(TableRecords()));
+    CloseReservationList();
+
+    const std::string inMissingFolder = dir.File("no such folder\\Tarvolin.lst");
+    CopyText(ReservationListPath, sizeof ReservationListPath, inMissingFolder.c_str());
+    EXPECT_EQ(0, LoadReservationList());
+    EXPECT_EQ(0, ListFileAwaited);
+    Reservation r = MakeRecord("a.avi", TicksFileTime(1), 0, 1, Once, 1);
+    ASSERT_EQ(1, AppendRecord(&Reservations, &r));
+    EXPECT_EQ(0, SaveReservationList());
+    EXPECT_FALSE(TempDir::Exists(dir.File("no such folder")));
+
+    CopyText(ReservationListPath, sizeof ReservationListPath, path.c_str());
+    DeleteFileA(path.c_str());
+    ASSERT_EQ(1, LoadReservationList());
+    ASSERT_EQ(1, ListFileAwaited);
+    TempDir::WriteAll(path, theirs);
+    ASSERT_EQ(1, AppendRecord(&Reservations, &r));
+    EXPECT_EQ(0, SaveReservationList());
+    EXPECT_EQ(1, ListFileAwaited);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, ListFileHandle);
+    EXPECT_EQ(theirs, TempDir::ReadAll(path));
 }
 
 // A device, whatever it is called, is a list that did not open: it is never
 // read (a serial port's read waits for ever) nor written, and no file is made
-// in its place.
+// in its place; nor when the command line named it and the load only awaits
+// a file (a device that is not there reads as no file), once a save has a
+// record to write.
 TEST_F(ListFileTest, DevicesAreListsThatDidNotOpen) {
     const std::string paths[] = {
         "NUL", "nul.txt", "NUL:", "CON", "CONOUT$", "COM1", "COM1 ", "AUX", "LPT1.lst",
@@ -251,9 +318,19 @@ TEST_F(ListFileTest, DevicesAreListsThatDidNotOpen) {
     for (const std::string& device : paths) {
         SCOPED_TRACE(device);
         CopyText(ReservationListPath, sizeof ReservationListPath, device.c_str());
+        ListCreatedBySave = 0;
         EXPECT_EQ(0, LoadReservationList());
         EXPECT_EQ(INVALID_HANDLE_VALUE, ListFileHandle);
         EXPECT_EQ(0, SaveReservationList());
+        EXPECT_TRUE(dir.Names().empty());
+
+        ListCreatedBySave = 1;
+        LoadReservationList();
+        EXPECT_EQ(INVALID_HANDLE_VALUE, ListFileHandle);
+        Reservation r = MakeRecord("a.avi", TicksFileTime(1), 0, 1, Once, 1);
+        ASSERT_EQ(1, AppendRecord(&Reservations, &r));
+        EXPECT_EQ(0, SaveReservationList());
+        EXPECT_EQ(INVALID_HANDLE_VALUE, ListFileHandle);
         EXPECT_TRUE(dir.Names().empty());
     }
 }
@@ -524,6 +601,31 @@ struct PathCase {
     std::string path;  // empty: the default path
     int tooLong = 0;   // the arguments named a path too long to take
 };
+
+// The rule alone, for a path read from elsewhere (a Run value): nothing
+// written past the room given, and the list path itself left as it is.
+TEST(ReservationListPath, RuleAloneWritesOnlyIntoTheRoomGiven) {
+    CopyText(ReservationListPath, sizeof ReservationListPath, "C:\\kept.lst");
+    struct Case {
+        const char* arguments;
+        size_t room;
+        int named;
+        const char* path;
+    } cases[] = {
+        {nullptr, 8, 0, ""}, {"   ", 8, 0, ""}, {"\"\"", 8, 0, ""},
+        {"C:\\a.lst x", 9, 1, "C:\\a.lst"}, {"C:\\ab.lst", 9, -1, ""},
+        {"\"C:\\a b\"", 7, 1, "C:\\a b"}, {"\"C:\\a bc\"", 7, -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments ? c.arguments : "(null)");
+        char room[16];
+        memset(room, '#', sizeof room);
+        EXPECT_EQ(c.named, ListPathInArguments(c.arguments, room, c.room));
+        EXPECT_EQ(std::string(c.path), std::string(room));
+        EXPECT_EQ(std::string(sizeof room - c.room, '#'), std::string(room + c.room, sizeof room - c.room));
+    }
+    EXPECT_STREQ("C:\\kept.lst", ReservationListPath);
+}
 
 TEST(ReservationListPath, ComesFromTheCommandLineOrDefaults) {
     char windows[MAX_PATH];

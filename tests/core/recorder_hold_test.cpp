@@ -55,6 +55,14 @@ TEST_F(RecorderHold, HeldFromTheLaunchLeadUntilTheRecordingIsWoundUp) {
     EXPECT_FALSE(Last(Holds).Held);
     const RecordingHold empty = {}, released = Last(Holds);
     EXPECT_EQ(0, memcmp(&empty, &released, sizeof empty)) << "a released hold keeps a name";
+
+    // The UI is told three times, each time with the new hold already
+    // published: taken in the lead, started at the due, let go at the end.
+    const auto& told = world.Ui.HoldChanges;
+    ASSERT_EQ(3u, told.size());
+    EXPECT_TRUE(told[0].Held && !told[0].Started);
+    EXPECT_TRUE(told[1].Held && told[1].Started);
+    EXPECT_FALSE(told[2].Held);
 }
 
 // "終了" in the lead: the thread ends from Idle with the lead still open,
@@ -67,6 +75,8 @@ TEST_F(RecorderHold, ReleasedWhenTheThreadEnds) {
     ASSERT_TRUE(world.RunUntil([&] { return !Trace.empty() && Trace.back().Result == 0; }, 50));
     EXPECT_FALSE(Last(Holds).Held);
     EXPECT_EQ(0u, RecorderThreadId.load());
+    ASSERT_EQ(2u, world.Ui.HoldChanges.size()) << "the thread's end was not told";
+    EXPECT_FALSE(world.Ui.HoldChanges[1].Held);
 }
 
 }  // namespace

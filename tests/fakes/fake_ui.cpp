@@ -16,6 +16,11 @@ void PortEnableEditorFields(void* c, BOOL enable) { Add(c, UiEnableEditorFields,
 void PortSetTitle(void* c, const char* text) { Add(c, UiSetTitle, 0, text); }
 BOOL PortIsMainWindowVisible(void* c) { return Ui(c)->MainWindowVisible; }
 void PortSetTrayTip(void* c, const char* text) { Add(c, UiSetTrayTip, 0, text); }
+void PortHoldChanged(void* c) {
+    RecordingHold hold;
+    ReadRecordingHold(&hold);
+    Ui(c)->HoldChanges.push_back(hold);
+}
 void PortNotify(void* c, int32_t kind, const char* text) { Ui(c)->Notices.push_back(UiEffect{UiSetTrayTip, kind, text}); }
 
 const char* const KindNames[] = {"refresh", "deselect", "abort", "editor", "title", "tip"};
@@ -34,6 +39,7 @@ UiPort FakeUi::Port() {
     port.IsMainWindowVisible = PortIsMainWindowVisible;
     port.SetTrayTip = PortSetTrayTip;
     port.Notify = PortNotify;
+    port.HoldChanged = PortHoldChanged;
     return port;
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/win32.h"
 #include "recorder/ports.h"
+#include "recorder/recording_hold.h"
 
 enum UiEffectKind : int32_t {
     UiRefreshRow,          // Value: the row
@@ -35,6 +36,8 @@ public:
     std::vector<UiEffect> Effects;
     // Every Notify, apart from Effects: Value the NoticeKind, Text its text.
     std::vector<UiEffect> Notices;
+    // Every HoldChanged, apart from Effects: the hold published at the call.
+    std::vector<RecordingHold> HoldChanges;
 
     // Views on Effects.
     std::vector<std::string> Texts(UiEffectKind kind) const;  // titles or tray tips, in order

@@ -1,5 +1,7 @@
 // Odd command lines: the list path is taken by its rule (quotes, spaces, a
-// path too long falls back to the Windows folder's list, and says so), and whatever the
+// path too long, as given or once made full, falls back to the Windows
+// folder's list, and says so; a list that is not there is not made until a
+// reservation is added), and whatever the
 // path names that is not a plain file (a folder, a device under any of its
 // names, a pipe, a network share that is not there) is a list that did not
 // open: said so at the start, never read, never written.
@@ -19,7 +21,7 @@ namespace {
 enum Where {
     ListInFolder,  // the folder's list.lst
     SpacedList,    // the folder's "my list.lst"
-    FirstWord,     // the folder's "my", created empty
+    FirstWord,     // the folder's "my", which is not there: an empty list, and no file made
     DefaultList,   // Tarvolin.lst in the Windows folder
     NotOpened,
     TooLong,       // Tarvolin.lst in the Windows folder, told in a box
@@ -87,7 +89,7 @@ TEST(ProgramCommandLine, ThePathRuleAndWhatIsNotAFile) {
         {"QuotedTooLong", "\"<dir>\\" + tooLong + ".lst\"", TooLong},
         {"UnquotedTooLong", "<dir>\\" + tooLong + ".lst", TooLong},
         {"QuotedJustTooLong", "\"" + std::string(292, 'y') + "\"", TooLong},
-        {"QuotedLongestTaken", "\"" + std::string(291, 'y') + "\"", NotOpened},
+        {"QuotedLongestTooLongOnceFull", "\"" + std::string(291, 'y') + "\"", TooLong},
         {"DoubledQuote", "\"<dir>\\a\"\"b.lst\"", NotOpened},
         {"Folder", "\"<dir>\"", NotOpened},
         {"FolderWithSeparator", "\"<dir>\\\"", NotOpened},
@@ -148,11 +150,7 @@ TEST(ProgramCommandLine, ThePathRuleAndWhatIsNotAFile) {
         EXPECT_EQ(list, run.List());
         EXPECT_EQ(spaced, TempDir::ReadAll(run.Dir.File("my list.lst")));
         EXPECT_EQ(fallback, TempDir::ReadAll(aside.Path()));
-        std::set<std::string> expected = {"Tarvolin.exe", "Tarvolin.ini", "list.lst", "my list.lst"};
-        if (c.Loads == FirstWord) {
-            expected.insert("my");
-            EXPECT_EQ("", TempDir::ReadAll(run.Dir.File("my")));
-        }
+        const std::set<std::string> expected = {"Tarvolin.exe", "Tarvolin.ini", "list.lst", "my list.lst"};
         EXPECT_EQ(expected, FolderNames(run.Dir.Path()));
     }
 }

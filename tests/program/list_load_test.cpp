@@ -2,11 +2,35 @@
 // same, and never saves an empty table over anybody's list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "reservations/list_file.h"
 #include "tests/program/editor_support.h"
 #include "tests/program/program_fixture.h"
 
 namespace {
+
+// A reservation recording into name added in the open window, its output
+// chosen through 参照 as a user would: "" once the list shows it with no box,
+// else the step that failed or the box's text.
+std::string AddThroughTheEditor(TarvolinRun& run, const std::string& name) {
+    using namespace editor;
+    HWND main = run.Main();
+    if (!Click(main, Browse)) return "参照 disabled";
+    HWND dialog = nullptr;
+    if (!WaitFor([&] { return (dialog = FindProcessWindow(run.Id(), "#32770", "録画ファイル名入力")) != nullptr; },
+                 10000))
+        return "no chooser";
+    if (SendTo(GetDlgItem(dialog, 0x480), WM_SETTEXT, 0, (LPARAM)name.c_str()) != TRUE) return "name not typed";
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    if (!WaitFor([&] { return ControlText(main, FileName) == name; }, 10000))
+        return "chosen: " + ControlText(main, FileName);
+    if (!TypeFields(main, {"2031", "1", "1", "0", "0", "0", "30"})) return "fields not typed";
+    const int rows = ListRowCount(GetDlgItem(main, ListId));
+    std::string box = PressAndTakeBox(run, Add, [&] { return ListRowCount(GetDlgItem(main, ListId)) == rows + 1; });
+    if (!box.empty()) return box;
+    return ListRowCount(GetDlgItem(main, ListId)) == rows + 1 ? "" : "no row added";
+}
 
 TEST(ProgramList, AFolderInPlaceOfTheListIsReportedAndNothingIsSaved) {
     TarvolinRun run;
@@ -38,19 +62,7 @@ TEST(ProgramList, ReservationsThatCannotBeSavedAreWarnedOfAtTheExit) {
         ASSERT_TRUE(run.WaitInTray());
         ASSERT_TRUE(run.Open());
         HWND main = run.Main();
-
-        ASSERT_TRUE(Click(main, Browse));
-        HWND dialog = nullptr;
-        ASSERT_TRUE(WaitFor([&] {
-            return (dialog = FindProcessWindow(run.Id(), "#32770", "録画ファイル名入力")) != nullptr;
-        }, 10000));
-        const std::string name = run.Dir.File("news.avi");
-        ASSERT_EQ(TRUE, SendTo(GetDlgItem(dialog, 0x480), WM_SETTEXT, 0, (LPARAM)name.c_str()));
-        PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-        ASSERT_TRUE(WaitFor([&] { return ControlText(main, FileName) == name; }, 10000));
-        ASSERT_TRUE(TypeFields(main, {"2031", "1", "1", "0", "0", "0", "30"}));
-        ASSERT_EQ("", PressAndTakeBox(run, Add, [&] { return ListRowCount(GetDlgItem(main, ListId)) == 1; }));
-        ASSERT_EQ(1, ListRowCount(GetDlgItem(main, ListId)));
+        ASSERT_EQ("", AddThroughTheEditor(run, run.Dir.File("news.avi")));
 
         RECT shown;
         ASSERT_TRUE(GetWindowRect(main, &shown));
@@ -77,34 +89,41 @@ TEST(ProgramList, ReservationsThatCannotBeSavedAreWarnedOfAtTheExit) {
     }
 }
 
-// The first instance holds its list: a second one started on the same list
-// says it cannot open it, and its exit leaves the list to the first.
-TEST(ProgramList, SecondInstanceLeavesTheFirstOnesListIntact) {
-    const std::string list = "C:\\rec\\a.avi|" + ListTime(2031, 1, 1, 0, 0) + "|0|30|1|1\r\n" +
-                             "C:\\rec\\b.avi|" + ListTime(2031, 1, 2, 0, 0) + "|0|30|2|2\r\n";
-    TarvolinRun first;
-    first.WriteList(list);
-    ASSERT_TRUE(first.Start());
-    ASSERT_TRUE(first.WaitInTray());
-    // The file is held by the first: only its size and time can be seen.
-    const FileStamp held = StampOf(first.ListPath());
-
-    TarvolinRun second;
-    second.WriteList("");
-    CopyFileA(first.Dir.File("Tarvolin.exe").c_str(), second.Dir.File("Tarvolin.exe").c_str(), FALSE);
-    ASSERT_TRUE(second.Start("\"" + first.ListPath() + "\""));
-    HWND box = second.WaitBox();
-    ASSERT_NE(nullptr, box);
-    EXPECT_EQ(ListOpenFailedText, TarvolinRun::BoxText(box));
-    TarvolinRun::PressOk(box);
-    ASSERT_TRUE(second.WaitInTray(2));
-    EXPECT_EQ(0, ListRowCount(GetDlgItem(second.Main(), 1401)));
-    ASSERT_EQ(0, second.Exit());
-    EXPECT_TRUE(held == StampOf(first.ListPath())) << "the second instance wrote the first one's list";
-
-    EXPECT_EQ(2, ListRowCount(GetDlgItem(first.Main(), 1401)));
-    ASSERT_EQ(0, first.Exit());
-    EXPECT_EQ(list, first.List());
+// A list the command line named that is not there (a new list, or one that
+// has gone): the run starts empty and says so in the log, and the file is
+// made by the first reservation added, in the folder the run was started in
+// with a relative path, however far the file chooser moved the current
+// folder meanwhile.
+TEST(ProgramList, NamedListThatIsMissingIsMadeByTheFirstAdd) {
+    TarvolinRun run;
+    run.WriteIni("[Program]\r\nLog=Yes\r\n");
+    TempDir elsewhere;
+    char testFolder[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof testFolder, testFolder);
+    // Started in its own folder, as a shortcut's "作業フォルダー" starts it.
+    ASSERT_TRUE(SetCurrentDirectoryA(run.Dir.Path().c_str()));
+    const bool started = run.Start("new.lst");
+    SetCurrentDirectoryA(testFolder);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(run.WaitInTray());
+    ASSERT_TRUE(run.Open());
+    // Held unshared once made: only its name can be seen while the run holds it.
+    const auto there = [](const std::string& path) {
+        return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    EXPECT_FALSE(there(run.Dir.File("new.lst")));
+    // The chooser opened in another folder and the output picked there.
+    ASSERT_EQ("", AddThroughTheEditor(run, elsewhere.File("news.avi")));
+    EXPECT_TRUE(WaitFor([&] { return there(run.Dir.File("new.lst")); }, 10000));
+    EXPECT_FALSE(there(elsewhere.File("new.lst")));
+    ASSERT_EQ(0, run.Exit());
+    const std::string list = TempDir::ReadAll(run.Dir.File("new.lst"));
+    EXPECT_EQ(0u, list.find(elsewhere.File("news.avi") + "|")) << list;
+    EXPECT_EQ(1, std::count(list.begin(), list.end(), '\n')) << list;
+    char told[1024];
+    snprintf(told, sizeof told, ListMissingFormat, run.Dir.File("new.lst").c_str());
+    const std::vector<std::string> log = run.LogTexts();
+    EXPECT_EQ(1, std::count(log.begin(), log.end(), std::string(told))) << ::testing::PrintToString(log);
 }
 
 }  // namespace

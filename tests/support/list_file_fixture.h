@@ -40,6 +40,7 @@ protected:
         SetListViewPort(&port);
     }
     void TearDown() override {
+        ListCreatedBySave = 0;
         CloseReservationList();
         FreeTable(&Reservations);
         SetListViewPort(nullptr);

@@ -115,6 +115,7 @@ TEST_F(Notice, EachKindMakesOneBalloon) {
         {NoticeCaptureApp, "V-Osprin.exeを操作できません", NIIF_WARNING},
         {NoticeOptionUnusable, "設定が働きません", NIIF_WARNING},
         {NoticeOutputUnusable, "録画ファイルを作成できません", NIIF_WARNING},
+        {NoticeListMissing, "予約ファイルが見つかりません", NIIF_WARNING},
     };
     static_assert(sizeof kinds / sizeof kinds[0] == NoticeKindCount, "a kind without its case");
     for (const KindCase& c : kinds) {

@@ -8,9 +8,11 @@
 #include <shellapi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "reservations/list_file.h"
 #include "settings/options.h"
 #include "settings/settings_store.h"
 #include "tests/support/records.h"
@@ -53,12 +55,17 @@ FARPROC User32LookUp(const char* name) {
 }
 
 BOOL WINAPI FakeShell(DWORD, PNOTIFYICONDATAA) { return TRUE; }
-std::vector<std::string> BalloonTitles;
+std::vector<std::string> BalloonTitles, BalloonTexts;
 BOOL WINAPI FakeShellWide(DWORD, PNOTIFYICONDATAW data) {
-    char title[256] = "";
-    if (data->uFlags & NIF_INFO)
+    char title[256] = "", text[512] = "";
+    if (data->uFlags & NIF_INFO) {
         WideCharToMultiByte(932, 0, data->szInfoTitle, -1, title, sizeof title, nullptr, nullptr);
-    if (title[0]) BalloonTitles.push_back(title);
+        WideCharToMultiByte(932, 0, data->szInfo, -1, text, sizeof text, nullptr, nullptr);
+    }
+    if (title[0]) {
+        BalloonTitles.push_back(title);
+        BalloonTexts.push_back(text);
+    }
     return TRUE;
 }
 BOOL BalloonsShown(void) { return TRUE; }
@@ -122,14 +129,14 @@ protected:
     }
     std::vector<std::string> Log() const { return LogTexts(dir_.File("Tarvolin.log")); }
 
-    // A Once reservation long past, which the first tick finds missed; the
-    // log on, and the notification option as given.
-    bool Start(const char* notify) {
+    // A Once reservation long past, which the first tick finds missed (or
+    // no list at all); the log on, and the notification option as given.
+    bool Start(const char* notify, bool writeList = true) {
         FILETIME past = LocalTime(2008, 2, 28, 15, 52);
         char line[128];
         snprintf(line, sizeof line, "C:\\rec\\news.avi|%lX|%lX|10|30|1|1\r\n", (unsigned long)past.dwHighDateTime,
                  (unsigned long)past.dwLowDateTime);
-        TempDir::WriteAll(list_, line);
+        if (writeList) TempDir::WriteAll(list_, line);
         TempDir::WriteAll(dir_.File("Tarvolin.ini"), std::string("[Program]\r\nLog=Yes\r\nNotify=") + notify + "\r\n");
         AppCommandLine = commandLine_.c_str();
         window_ = OpenMainWindowTemplate(MainDialogProc);
@@ -144,6 +151,7 @@ protected:
         PumpUntil([] { return false; }, 1000);
         return true;
     }
+    static int ListRowCount() { return (int)SendMessageA(ReservationListView, LVM_GETITEMCOUNT, 0, 0); }
     int MissedBalloons() const {
         int count = 0;
         for (const std::string& title : BalloonTitles) count += title == MissedTitle;
@@ -193,6 +201,29 @@ TEST_F(StartUp, TellsWhatTheFirstTickFoundMissedWithNotificationsOn) {
     ASSERT_TRUE(Settled()) << Cell(ReservationListView, 0, 4);
     EXPECT_TRUE(PumpUntil([&] { return MissedBalloons() > 0; }, 10000));
     EXPECT_EQ(1, MissedBalloons());
+}
+
+// The list the command line named is not there (a Run value or a restart
+// whose list has gone, or a new list): the run starts with no reservations,
+// says so in the log and in a notification once the icon is in the tray, and
+// makes no file, neither at the start nor at an exit with nothing added.
+TEST_F(StartUp, TellsOfANamedListThatIsMissingAndMakesNoFile) {
+    ASSERT_TRUE(Start("Yes", false));
+    char told[1024];
+    snprintf(told, sizeof told, ListMissingFormat, list_.c_str());
+    const auto shown = [&] {
+        for (size_t i = 0; i < BalloonTitles.size(); ++i)
+            if (BalloonTitles[i] == "予約ファイルが見つかりません" && BalloonTexts[i] == told) return true;
+        return false;
+    };
+    EXPECT_TRUE(PumpUntil([&] { return TrayIconAdded && shown(); }, 20000)) << ::testing::PrintToString(BalloonTexts);
+    EXPECT_EQ(1u, BalloonTitles.size()) << ::testing::PrintToString(BalloonTitles);
+    EXPECT_EQ(0, ListRowCount());
+    EXPECT_FALSE(TempDir::Exists(list_));
+    ASSERT_TRUE(Exit());
+    EXPECT_FALSE(TempDir::Exists(list_));
+    const std::vector<std::string> log = Log();
+    EXPECT_EQ(1, std::count(log.begin(), log.end(), std::string(told))) << ::testing::PrintToString(log);
 }
 
 }  // namespace

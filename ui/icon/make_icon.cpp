@@ -2,7 +2,10 @@
 // committed .ico is still exactly that. The .ico holds the 32 x 32 16-colour
 // image of the text, then the same design drawn at 16, 20, 24, 40, 48, 64 and
 // 256 pixels in 32-bit colour with an alpha channel: the small and large
-// icon sizes at 96, 120, 144 and 192 DPI, and Explorer's largest view.
+// icon sizes at 96, 120, 144 and 192 DPI, and Explorer's largest view. The
+// 256 one is a PNG stream, as Windows from Vista on takes it (and as small:
+// its bitmap alone would be 270 KB of the exe); the others are bitmaps,
+// which every Windows reads.
 //
 //   make_icon IMAGE.txt OUT.ico            writes OUT.ico
 //   make_icon --check IMAGE.txt ICON.ico   exit 0 when ICON.ico matches
@@ -12,8 +15,10 @@
 //
 // The text image is the source we review; the other sizes are drawn from the
 // shapes it is made of (DrawDesign), so that none is a blurred enlargement.
-// The .ico is what the resource compiler reads. Every field is written byte by byte, little-endian, so the
-// output does not depend on the host's struct layout or byte order.
+// The .ico is what the resource compiler reads. Every field is written byte by
+// byte, little-endian (the PNG's own fields big-endian), so the output does not
+// depend on the host's struct layout or byte order, and the PNG's compression
+// is our own (png_stream.cpp), so it does not depend on a library's version.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +26,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "ui/icon/icon_design.h"
+#include "ui/icon/png_stream.h"
 
 namespace {
 
@@ -46,6 +55,8 @@ constexpr std::size_t kEntryBytes = 16;
 // The drawn sizes, in the order they follow the 32 x 32 image.
 constexpr int kDrawnSizes[] = {16, 20, 24, 40, 48, 64, 256};
 constexpr int kDrawnCount = sizeof kDrawnSizes / sizeof kDrawnSizes[0];
+// From this size on a drawn image is stored as PNG.
+constexpr int kPngFrom = 256;
 constexpr std::size_t kImageCount = 1 + kDrawnCount;
 constexpr std::size_t kHeaderBytes = 40;
 constexpr std::size_t kPaletteBytes = 16 * 4;
@@ -59,17 +70,23 @@ constexpr std::size_t kXorOffset = kPaletteOffset + kPaletteBytes;
 constexpr std::size_t kAndOffset = kXorOffset + kXorBytes;
 constexpr std::size_t kTextImageEnd = kAndOffset + kAndBytes;
 
-// A drawn image: header, 32-bit rows, then its mask.
+// A drawn bitmap: header, 32-bit rows, then its mask.
 constexpr std::size_t drawn_mask_stride(int size) { return (static_cast<std::size_t>(size) + 31) / 32 * 4; }
-constexpr std::size_t drawn_bytes(int size) {
+constexpr std::size_t drawn_bitmap_bytes(int size) {
     return kHeaderBytes + static_cast<std::size_t>(size) * size * 4 + drawn_mask_stride(size) * size;
 }
-constexpr std::size_t drawn_offset(int index) {
-    std::size_t offset = kTextImageEnd;
-    for (int i = 0; i < index; ++i) offset += drawn_bytes(kDrawnSizes[i]);
-    return offset;
-}
-constexpr std::size_t kFileBytes = drawn_offset(kDrawnCount);
+// A PNG's parts before its compressed data: the signature, the IHDR chunk,
+// then the IDAT chunk's length and type. Its IEND chunk takes the last 12.
+constexpr std::size_t kPngHeadBytes = 8 + 25 + 8;
+constexpr std::size_t kPngTailBytes = 4 + 12;  // IDAT's CRC, IEND
+
+// The drawn sizes as they go into the file, each after the one before.
+struct Drawn {
+    int size;
+    bool png;
+    std::size_t offset;
+    std::vector<std::uint8_t> bytes;
+};
 
 struct Image {
     int pixel[kSize][kSize];  // palette index or kTransparent; [row][column], top row first
@@ -162,81 +179,6 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     put16(out, v >> 16);
 }
 
-// The design the text image is drawn to, in its own 32-pixel units: a clock
-// face (a black rim round a white dial, grey marks at 12, 3, 6 and 9, the
-// hands at 9 o'clock) and a record dot at the lower right (a black rim round
-// red, with a white glint). Later shapes paint over earlier ones; outside
-// them all is transparent. Everything is on whole units, so the geometry is
-// exact in integers and the drawing the same on every host.
-struct Shape {
-    bool disc;              // a disc at (x0, y0) with radius r, else the rectangle x0..x1, y0..y1
-    int x0, y0, x1, y1, r;
-    Rgb colour;
-};
-constexpr Rgb kBlack = {0x00, 0x00, 0x00}, kWhite = {0xFF, 0xFF, 0xFF}, kGrey = {0x80, 0x80, 0x80},
-              kRed = {0xFF, 0x00, 0x00};
-constexpr Shape kDesign[] = {
-    {true, 15, 15, 0, 0, 15, kBlack},   {true, 15, 15, 0, 0, 12, kWhite},
-    {false, 14, 4, 16, 6, 0, kGrey},    {false, 4, 14, 6, 16, 0, kGrey},
-    {false, 24, 14, 26, 16, 0, kGrey},  {false, 14, 24, 16, 26, 0, kGrey},
-    {false, 14, 7, 16, 16, 0, kBlack},  {false, 8, 14, 16, 16, 0, kBlack},
-    {true, 24, 24, 0, 0, 8, kBlack},    {true, 24, 24, 0, 0, 5, kRed},
-    {true, 21, 21, 0, 0, 1, kWhite},
-};
-constexpr int kDesignUnits = 32;
-constexpr int kSamples = 8;  // per pixel and axis
-
-// The colour of the last shape under a point, in units scaled by scale (a
-// sample's position times scale is its place in design units); null when no
-// shape is there.
-const Rgb* colour_at(std::int64_t px, std::int64_t py, std::int64_t scale) {
-    const Rgb* found = nullptr;
-    for (const Shape& s : kDesign) {
-        bool inside;
-        if (s.disc) {
-            std::int64_t dx = px - s.x0 * scale, dy = py - s.y0 * scale, r = s.r * scale;
-            inside = dx * dx + dy * dy < r * r;
-        } else {
-            inside = px > s.x0 * scale && px < s.x1 * scale && py > s.y0 * scale && py < s.y1 * scale;
-        }
-        if (inside) found = &s.colour;
-    }
-    return found;
-}
-
-// One size of the design: blue, green, red, alpha per pixel, top row first.
-// Each pixel is the average of kSamples x kSamples points; its alpha is the
-// share of them that a shape covers, its colour their average.
-std::vector<std::uint8_t> draw_design(int size) {
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size) * size * 4);
-    // A sample at (2 * (x * kSamples + i) + 1) / (2 * size * kSamples) of the
-    // image's width; in design units scaled by 2 * size * kSamples it lies at
-    // that numerator times kDesignUnits.
-    const std::int64_t scale = 2 * static_cast<std::int64_t>(size) * kSamples;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) {
-            unsigned covered = 0, r = 0, g = 0, b = 0;
-            for (int j = 0; j < kSamples; ++j)
-                for (int i = 0; i < kSamples; ++i) {
-                    std::int64_t px = (2 * (static_cast<std::int64_t>(x) * kSamples + i) + 1) * kDesignUnits;
-                    std::int64_t py = (2 * (static_cast<std::int64_t>(y) * kSamples + j) + 1) * kDesignUnits;
-                    if (const Rgb* c = colour_at(px, py, scale)) {
-                        ++covered;
-                        r += c->r;
-                        g += c->g;
-                        b += c->b;
-                    }
-                }
-            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * size + x) * 4];
-            if (covered == 0) continue;  // transparent black
-            p[0] = static_cast<std::uint8_t>((b + covered / 2) / covered);
-            p[1] = static_cast<std::uint8_t>((g + covered / 2) / covered);
-            p[2] = static_cast<std::uint8_t>((r + covered / 2) / covered);
-            p[3] = static_cast<std::uint8_t>((covered * 255 + kSamples * kSamples / 2) / (kSamples * kSamples));
-        }
-    return pixels;
-}
-
 void put_entry(std::vector<std::uint8_t>& out, int size, unsigned colours, unsigned bits, std::size_t bytes,
                std::size_t offset) {
     put8(out, size >= 256 ? 0 : static_cast<unsigned>(size));  // 0 stands for 256
@@ -261,12 +203,11 @@ void put_header(std::vector<std::uint8_t>& out, int size, unsigned bits, std::si
     for (int i = 0; i < 4; ++i) put32(out, 0);  // resolution, colours used and important
 }
 
-// A drawn size: 32-bit rows bottom first, then the mask (1 where nothing is
-// drawn), for systems that still look at it.
-void put_drawn(std::vector<std::uint8_t>& out, int size) {
-    const std::vector<std::uint8_t> pixels = draw_design(size);
+// A drawn size as a bitmap: 32-bit rows bottom first, then the mask (1 where
+// nothing is drawn), for systems that still look at it.
+void put_drawn_bitmap(std::vector<std::uint8_t>& out, int size, const std::vector<std::uint8_t>& pixels) {
     const std::size_t stride = drawn_mask_stride(size);
-    put_header(out, size, 32, drawn_bytes(size) - kHeaderBytes);
+    put_header(out, size, 32, drawn_bitmap_bytes(size) - kHeaderBytes);
     for (int y = size - 1; y >= 0; --y)
         out.insert(out.end(), pixels.begin() + static_cast<std::ptrdiff_t>(y) * size * 4,
                    pixels.begin() + static_cast<std::ptrdiff_t>(y + 1) * size * 4);
@@ -282,9 +223,25 @@ void put_drawn(std::vector<std::uint8_t>& out, int size) {
     }
 }
 
-std::vector<std::uint8_t> encode(const Image& image) {
+std::vector<Drawn> draw_all() {
+    std::vector<Drawn> drawn;
+    std::size_t offset = kTextImageEnd;
+    for (int size : kDrawnSizes) {
+        Drawn d{size, size >= kPngFrom, offset, {}};
+        const std::vector<std::uint8_t> pixels = DrawDesign(size);
+        if (d.png)
+            d.bytes = EncodePng(pixels.data(), size, size);
+        else
+            put_drawn_bitmap(d.bytes, size, pixels);
+        offset += d.bytes.size();
+        drawn.push_back(std::move(d));
+    }
+    return drawn;
+}
+
+std::vector<std::uint8_t> encode(const Image& image, const std::vector<Drawn>& drawn) {
     std::vector<std::uint8_t> out;
-    out.reserve(kFileBytes);
+    out.reserve(drawn.back().offset + drawn.back().bytes.size());
 
     // ICONDIR: reserved, type 1 (icon), the number of images.
     put16(out, 0);
@@ -292,8 +249,8 @@ std::vector<std::uint8_t> encode(const Image& image) {
     put16(out, kImageCount);
     // ICONDIRENTRY: the text image first, 16 colours, then the drawn sizes.
     put_entry(out, kSize, 16, 4, kTextImageEnd - kImageOffset, kImageOffset);
-    for (int i = 0; i < kDrawnCount; ++i)
-        put_entry(out, kDrawnSizes[i], 0, 32, drawn_bytes(kDrawnSizes[i]), drawn_offset(i));
+    // A PNG's entry says 32 bits too: what the image holds once decoded.
+    for (const Drawn& d : drawn) put_entry(out, d.size, 0, 32, d.bytes.size(), d.offset);
     put_header(out, kSize, 4, kXorBytes + kAndBytes);
     // RGBQUAD palette
     for (const Rgb& c : kPalette) {
@@ -324,13 +281,14 @@ std::vector<std::uint8_t> encode(const Image& image) {
         }
         while (out.size() - row_start < kAndStride) put8(out, 0);
     }
-    for (int size : kDrawnSizes) put_drawn(out, size);
+    for (const Drawn& d : drawn) out.insert(out.end(), d.bytes.begin(), d.bytes.end());
     return out;
 }
 
 // Names the region of the file a byte belongs to, down to the pixels and the
 // text line they come from, so that a mismatch can be found in the image.
-std::string region_of(std::size_t offset, const Image& image, const std::string& image_name) {
+std::string region_of(std::size_t offset, const Image& image, const std::string& image_name,
+                      const std::vector<Drawn>& drawn) {
     auto pixels = [&](std::size_t stride, std::size_t per_byte, std::size_t base, const char* what) {
         std::size_t stored_row = (offset - base) / stride;
         std::size_t first = (offset - base) % stride * per_byte;
@@ -345,11 +303,19 @@ std::string region_of(std::size_t offset, const Image& image, const std::string&
     if (offset < kXorOffset) return "palette entry " + std::to_string((offset - kPaletteOffset) / 4);
     if (offset < kAndOffset) return pixels(kXorStride, 2, kXorOffset, "colour bitmap");
     if (offset < kTextImageEnd) return pixels(kAndStride, 8, kAndOffset, "transparency mask");
-    for (int i = 0; i < kDrawnCount; ++i)
-        if (offset < drawn_offset(i + 1)) {
-            const int size = kDrawnSizes[i];
-            const std::size_t at = offset - drawn_offset(i);
+    for (const Drawn& d : drawn)
+        if (offset < d.offset + d.bytes.size()) {
+            const int size = d.size;
+            const std::size_t at = offset - d.offset;
             const std::string name = "the drawn " + std::to_string(size) + " x " + std::to_string(size) + " image, ";
+            if (d.png) {
+                if (at < 8) return name + "PNG signature";
+                if (at < 33) return name + "PNG header chunk";
+                if (at < kPngHeadBytes) return name + "PNG data chunk's length and type";
+                if (at < d.bytes.size() - kPngTailBytes) return name + "compressed pixels";
+                if (at < d.bytes.size() - 12) return name + "PNG data chunk's CRC";
+                return name + "PNG end chunk";
+            }
             if (at < kHeaderBytes) return name + "bitmap header";
             const std::size_t colour_bytes = static_cast<std::size_t>(size) * size * 4;
             if (at < kHeaderBytes + colour_bytes)
@@ -360,8 +326,8 @@ std::string region_of(std::size_t offset, const Image& image, const std::string&
     return "past the end";
 }
 
-int check(const std::string& image_name, const Image& image, const std::vector<std::uint8_t>& want,
-          const std::string& icon_name) {
+int check(const std::string& image_name, const Image& image, const std::vector<Drawn>& drawn,
+          const std::vector<std::uint8_t>& want, const std::string& icon_name) {
     std::string have;
     if (!read_file(icon_name, have)) {
         std::fprintf(stderr, "%s: cannot be read, so it does not match %s\n", icon_name.c_str(), image_name.c_str());
@@ -385,7 +351,7 @@ int check(const std::string& image_name, const Image& image, const std::vector<s
     if (count > 0) {
         std::fprintf(stderr, "%s: differs from what %s gives in %zu byte%s; the first is byte %zu (%s): 0x%02X, not 0x%02X\n",
                      icon_name.c_str(), image_name.c_str(), count, count == 1 ? "" : "s", first,
-                     region_of(first, image, image_name).c_str(), static_cast<std::uint8_t>(have[first]), want[first]);
+                     region_of(first, image, image_name, drawn).c_str(), static_cast<std::uint8_t>(have[first]), want[first]);
         differs = true;
     }
     if (differs) {
@@ -421,8 +387,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    std::vector<std::uint8_t> bytes = encode(image);
-    if (checking) return check(image_name, image, bytes, icon_name);
+    const std::vector<Drawn> drawn = draw_all();
+    std::vector<std::uint8_t> bytes = encode(image, drawn);
+    if (checking) return check(image_name, image, drawn, bytes, icon_name);
 
     std::ofstream out(icon_name, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

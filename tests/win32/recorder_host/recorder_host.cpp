@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     Ports.System = RealSystem;
     Ports.System.RequireSystem = NotedRequireSystem;
     Ports.Ui = UiPort{nullptr,  RefreshRow, DeselectRow,         EnableAbortButton, IsChangeEnabled,
-                      EnableEditorFields, SetTitle,   IsMainWindowVisible, SetTrayTip, nullptr};
+                      EnableEditorFields, SetTitle,   IsMainWindowVisible, SetTrayTip, nullptr, nullptr};
 
     DWORD id = 0;
     HANDLE thread = CreateThread(nullptr, 0, RecorderThread, nullptr, CREATE_SUSPENDED, &id);
