@@ -37,8 +37,14 @@ uint32_t FoldedPathHash(const char* path) {
     return hash;
 }
 
-// Room for a field written quoted: every byte doubled, two quotes, a comma.
-size_t QuotedSize(const char* text) { return strlen(text) * 2 + 3; }
+// The bytes a field takes in its line, with the comma before it: quoted
+// (its quotes doubled) when it holds a comma, a quote or a line end.
+size_t FieldSize(const char* text) {
+    size_t size = strlen(text) + 1;
+    if (!strpbrk(text, ",\"\r\n")) return size;
+    for (const char* at = text; (at = strchr(at, '"')) != nullptr; ++at) ++size;
+    return size + 2;
+}
 
 void AppendField(char* line, size_t size, size_t* length, const char* text, int first) {
     char* out = line + *length;
@@ -225,14 +231,14 @@ void FormatHistoryTime(uint64_t ticks, char* text, size_t size) {
 }
 
 size_t FormatHistoryLine(const char* const fields[HistoryFieldCount], char* line, size_t size) {
-    size_t need = 3;
-    for (int i = 0; i < HistoryFieldCount; ++i) need += QuotedSize(fields[i]);
+    // The whole line's size first (less the first field's comma, with CR LF
+    // and the terminator), so that no field is ever cut.
+    size_t need = 2;
+    for (int i = 0; i < HistoryFieldCount; ++i) need += FieldSize(fields[i]);
     if (!size) return 0;
     line[0] = '\0';
     size_t length = 0;
-    // The room a field may take when quoted is checked first, so no field is
-    // ever cut.
-    if (need > size) return 0;
+    if (need > size || need - 1 > HistoryLineSize) return 0;
     for (int i = 0; i < HistoryFieldCount; ++i) AppendField(line, size, &length, fields[i], i == 0);
     line[length++] = '\r';
     line[length++] = '\n';

@@ -269,6 +269,34 @@ TEST(HistoryFile, LongestLineThatFitsIsRead) {
     FreeHistoryFile(&file);
 }
 
+// A record whose line the reader would refuse is not written at all; one
+// just inside the limit is, and reads back.
+TEST(HistoryFile, NoLineIsWrittenThatTheReaderWouldRefuse) {
+    TempDir dir;
+    const std::string path = dir.File("h.csv");
+    std::string reason;
+    const char* fields[HistoryFieldCount] = {"a.avi", "毎日", "2024-05-01 11:50:00", "2024-05-01 11:52:00", "", "",
+                                             "未遂", "", "", "", "", "", "", ""};
+    char line[HistoryLineSize + 1];
+    const size_t base = FormatHistoryLine(fields, line, sizeof line);
+    ASSERT_GT(base, 0u);
+    reason.assign(HistoryLineSize - base, 'x');  // the line exactly at the limit
+    fields[HistoryReason] = reason.c_str();
+    EXPECT_EQ(HistoryLineSize, FormatHistoryLine(fields, line, sizeof line));
+    ASSERT_EQ(1, AppendHistoryRecord(path.c_str(), fields));
+    reason += "x";
+    fields[HistoryReason] = reason.c_str();
+    EXPECT_EQ(0u, FormatHistoryLine(fields, line, sizeof line));
+    const std::string before = TempDir::ReadAll(path);
+    EXPECT_EQ(0, AppendHistoryRecord(path.c_str(), fields));
+    EXPECT_TRUE(before == TempDir::ReadAll(path)) << "a refused record changed the file";
+    HistoryFile file;
+    ASSERT_EQ(1, ReadHistoryFile(path.c_str(), &file));
+    EXPECT_EQ(1, file.Count);
+    EXPECT_EQ(0, file.Unreadable);
+    FreeHistoryFile(&file);
+}
+
 TEST(HistoryFile, TornLastLineIsSkippedAndTheNextAppendStartsALineOfItsOwn) {
     TempDir dir;
     const std::string path = dir.File("h.csv");
