@@ -4,7 +4,9 @@
 # program, Wine's own cost), its CPU time and memory idle in the tray with
 # 1,000 reservations, and where those go (the list view's inserts, the window
 # calls of one idle tick); the exit with 100,000 and 1,000,000 reservations,
-# from the menu's "終了" to the process's end; and real recordings against the capture simulator,
+# from the menu's "終了" to the process's end; the recording history window
+# with 10,000 records (a year of daily recordings many times over), from the
+# menu's "録画履歴..." to the window shown with its rows drawn; and real recordings against the capture simulator,
 # timed from each reservation's due time to the record click and from its end
 # to the stop click. In all but the recordings every reservation lies years
 # ahead: nothing records and CaptureApp is never started. The recordings come
@@ -15,8 +17,8 @@
 #   bench/program_bench.sh [BUILD_DIR] [SECTION...]   (default build/win32, built already)
 #
 # Sections, all by default, in this order: startup, listview, edits, ticks, idle
-# (with its baseline and the memory), exit, clicks (the recordings; about 8 minutes a run).
-# Runs (environment): STARTUP_RUNS=5 EXIT_RUNS=5 IDLE_RUNS=3 IDLE_SECONDS=120 IDLE_SETTLE=5
+# (with its baseline and the memory), exit, history, clicks (the recordings; about 8 minutes a run).
+# Runs (environment): STARTUP_RUNS=5 EXIT_RUNS=5 HISTORY_RUNS=5 HISTORY_RECORDS=10000 IDLE_RUNS=3 IDLE_SECONDS=120 IDLE_SETTLE=5
 # BASELINE_RUNS=3 BASELINE_SECONDS=60 PART_RUNS=3 PART_CALLS=1000 LIST_RUNS=3 EDIT_RUNS=3 EDIT_COUNT=10
 # CLICK_RUNS=1 CLICK_RECORDINGS=20 CLICK_PROGRAMS=4 CLICK_STAGGER=35 CLICK_LEAD_IN=40
 # CLICK_BACK_TO_BACK=2 (recordings in each back-to-back row; 1: none back to back).
@@ -32,7 +34,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 build=$(cd "${1:-$root/build/win32}" && pwd)
 [ $# -gt 0 ] && shift
-all_sections="startup listview edits ticks idle exit clicks"
+all_sections="startup listview edits ticks idle exit history clicks"
 sections=${*:-$all_sections}
 for s in $sections; do
     case " $all_sections " in *" $s "*) ;; *) echo "program_bench: no section '$s' (sections: $all_sections)" >&2; exit 2;; esac
@@ -380,6 +382,27 @@ for n in $exit_sizes; do
     fi
 done
 [ -f "$work/exit-short" ] && printf '  runs whose saved list was short: %s\n' "$(wc -l <"$work/exit-short")"
+echo
+fi
+
+# --- The recording history window ------------------------------------------
+# From the tray menu's "録画履歴..." (posted once the program is in the tray)
+# to the window shown with all its rows and nothing of its list left to
+# draw. The history is written beside the exe under the name the program
+# gives its list's history.
+if want history; then
+history_records=${HISTORY_RECORDS:-10000}
+for round in $(seq 0 "${HISTORY_RUNS:-5}"); do
+    dir=$(run_dir "history-$round" 0)
+    line=$(run_probe history "$(winpath "$dir/Tarvolin.exe")" "$(winpath "$dir/list.lst")" "$history_records") || continue
+    [ "$round" -gt 0 ] && echo "$line" >>"$work/history"
+done
+echo "History window, \"録画履歴...\" to its rows drawn, $history_records records (${HISTORY_RUNS:-5} runs, after a warm-up)"
+if [ -f "$work/history" ]; then
+    printf '  open: %s\n' "$(while read -r l; do field "$l" open_ms; done <"$work/history" | summary ms 1)"
+else
+    printf '  no run opened the window in time\n'
+fi
 echo
 fi
 

@@ -8,6 +8,7 @@
 #include "recorder/capture_app_state.h"
 #include "recorder/early_look.h"
 #include "recorder/miss_reason.h"
+#include "recorder/occurrence_history.h"
 #include "recorder/output_naming.h"
 #include "recorder/output_place.h"
 #include "recorder/recorder_log.h"
@@ -59,6 +60,7 @@ void MarkMissed(const UiPort* ui, int32_t index, const Reservation* record, int 
     if (MarkRecordMissed(&Reservations, index, record->Id, steps, tick->Now, nullptr)) {
         const MissReason reason = WhyMissed(record);
         LogMissed(&tick->Local, record, reason);
+        HistoryWriteMissed(record, MissReasonText(reason));
         NotifyMissed(ui, record, reason);
     }
     ui->RefreshRow(ui->Context, index);
@@ -303,9 +305,11 @@ int RecorderTick(const RecorderPorts* ports) {
     case Completed:
         CurrentRecorderState = Idle;
         IdleStep(ports, &tick);
+        RetryHistory(tick.Now);
         break;
     case Idle:
         IdleStep(ports, &tick);
+        RetryHistory(tick.Now);
         break;
     case Relaunching:
         PrepareStep(ports, &tick);
@@ -340,6 +344,7 @@ int RecorderTick(const RecorderPorts* ports) {
         int32_t state = CurrentRecorderState;
         if (state == Idle || state == Completed) {
             PostOwedStop(ports);
+            RetryHistory(0);
             KeepSystemAwake(&ports->System, 0);
             if (PublishRecordingHold(0, 0, nullptr, 0)) TellHoldChanged(&ports->Ui);
             RecorderThreadId = 0;
@@ -373,6 +378,7 @@ void ResetRecorder(void) {
     ResetSession();
     ForgetCamLinkLook();
     ResetMissReasons();
+    ResetOccurrenceHistory();
     memset(PendingFileName, 0, sizeof PendingFileName);
     memset(RecordingFileName, 0, sizeof RecordingFileName);
     memset(StatusText, 0, sizeof StatusText);

@@ -8,6 +8,7 @@
 #include "recorder/capture_app_reach.h"
 #include "recorder/capture_app_state.h"
 #include "recorder/miss_reason.h"
+#include "recorder/occurrence_history.h"
 #include "recorder/output_naming.h"
 #include "recorder/output_place.h"
 #include "recorder/recorder_log.h"
@@ -296,6 +297,8 @@ void Report(const TickTime* tick) {
     InterruptionStart = 0;
     CollectedMessages[0] = '\0';
     CurrentRecorderState = Completed;
+    // A tick after the stop: CaptureApp has given the file its full name.
+    HistoryWriteOccurrence();
 }
 
 void CollectMessage(const char* text) {
@@ -507,6 +510,7 @@ void CheckGrowthOverSilence(const RecorderPorts* ports, const SYSTEMTIME* answer
 
 void TellSilenceUnrecorded(const RecorderPorts* ports, const SYSTEMTIME* at, uint64_t tenths) {
     WasInterrupted = 1;
+    HistoryNoteLoss(tenths);
     LogFormatted(at, nullptr, SilenceUnrecordedFormat, RecordingFileName, (long)(int32_t)(tenths / 10),
                  (long)(int32_t)(tenths % 10));
     NotifyUserOf(&ports->Ui, NoticeInterrupted, SilenceUnrecordedFormat, PathFileName(RecordingFileName),
@@ -748,6 +752,8 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick, uint64_t tak
         ui->EnableEditorFields(ui->Context, FALSE);
     CopyText(RecordingFileName, OutputNameSize, PendingFileName);
     NoteOccurrenceFile(RecordingFileName);
+    HistoryNoteStart(RecordingFileName, takenAt, CurrentRecorderState == Starting);
+    if (InterruptionStart != 0) HistoryNoteLoss(tenths);
     LogFormatted(&confirmed, nullptr, "%s 録画%s", RecordingFileName, InterruptionStart != 0 ? "再開" : "開始");
     if (InterruptionStart != 0)
         NotifyUserOf(ui, NoticeRestarted, "%s\n中断 %ld.%ld秒間", PathFileName(RecordingFileName),
@@ -759,6 +765,7 @@ void ConfirmStart(const RecorderPorts* ports, const TickTime* tick, uint64_t tak
     if (CurrentRecorderState == Starting && takenAt > due && takenAt - due > LateStartBound) {
         const uint64_t late = (takenAt - due) * 10 / TicksPerSecond;
         WasInterrupted = 1;
+        HistoryNoteLoss(late);
         LogFormatted(&confirmed, nullptr, LateStartFormat, RecordingFileName, (long)(int32_t)(late / 10),
                      (long)(int32_t)(late % 10));
         NotifyUserOf(ui, NoticeInterrupted, LateStartFormat, PathFileName(RecordingFileName),
@@ -823,6 +830,7 @@ void NoteTickGap(const RecorderPorts* ports, const TickTime* tick, uint64_t gap)
     }
     if (CurrentRecorderState != Capturing || !lost) return;
     WasInterrupted = 1;
+    HistoryNoteLoss(gap * 10 / TicksPerSecond);
     const long seconds = (long)(int32_t)(gap / TicksPerSecond);
     LogFormatted(&tick->Local, nullptr, PauseUnrecordedFormat, RecordingFileName, seconds);
     NotifyUserOf(&ports->Ui, NoticeInterrupted, PauseUnrecordedFormat, PathFileName(RecordingFileName), seconds);
@@ -1278,11 +1286,18 @@ void StopStep(const RecorderPorts* ports, const TickTime* tick) {
         LogFormatted(&tick->Local, CollectedMessages, "%s %s", RecordingFileName, FinalWord);
     RemainingSeconds = 0;
     CollectedMessages[0] = '\0';
+    // An interruption that never resumed lost the rest of the slot.
+    if (InterruptionStart != 0 && tick->Now > InterruptionStart)
+        HistoryNoteLoss((tick->Now - InterruptionStart) * 10 / TicksPerSecond);
     InterruptionStart = 0;
 
     ui->EnableAbortButton(ui->Context, FALSE);
     ui->EnableEditorFields(ui->Context, TRUE);
-    WriteBackOutcome(ui, aborted ? Stopped : (WasInterrupted || unstoppable) ? Interrupted : Finished);
+    const uint32_t result = aborted ? Stopped : (WasInterrupted || unstoppable) ? Interrupted : Finished;
+    WriteBackOutcome(ui, result);
     HandOverOccurrenceFiles(ui);
+    HistoryEndOccurrence(tick->Now, result);
     CurrentRecorderState = CurrentRecorderState == Capturing && !unstoppable ? Reporting : Completed;
+    // After a capture the line waits for the report, when the file has its name.
+    if (CurrentRecorderState == Completed) HistoryWriteOccurrence();
 }

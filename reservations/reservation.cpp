@@ -27,9 +27,10 @@ const uint64_t MinutesPerDay = 1440;
 
 }  // namespace
 
+const char* ScheduleKindName(DWORD kind) { return kind <= Weekend ? KindNames[kind] : "不明"; }
+
 const char* KindDisplayName(DWORD kindAndResult) {
-    DWORD kind = kindAndResult & KindMask;
-    const char* name = kind <= Weekend ? KindNames[kind] : "不明";
+    const char* name = ScheduleKindName(kindAndResult & KindMask);
     snprintf(DisplayName, sizeof DisplayName, "%s%s", name, ResultSuffix(kindAndResult & ResultMask));
     return DisplayName;
 }

@@ -75,6 +75,8 @@ inline FILETIME TicksFileTime(uint64_t ticks) {
 // Kind name followed by the result suffix ("毎日/終了"). The text lives in one
 // buffer that the next call overwrites: UI thread only.
 const char* KindDisplayName(DWORD kindAndResult);
+// The kind's name alone ("毎日"), a constant text: any thread.
+const char* ScheduleKindName(DWORD kind);
 
 // Moves Start on by one repeat step of the record's kind; no other field changes.
 void AdvanceOccurrence(Reservation* record);

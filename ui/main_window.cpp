@@ -252,6 +252,7 @@ void OnInitDialog(HWND window) {
     TrayMenu = LoadMenuA(AppInstance, MAKEINTRESOURCEA(IDM_TRAY_MENU));
     SetUpLengthSpin(window);
     ListPathWasTooLong = TakeListPath(AppCommandLine);
+    SetUpHistoryFile();
     RegisterForRestart();
     MeasureListMargins(window);
     SetWindowLongA(ReservationListView, GWL_STYLE,

@@ -8,6 +8,7 @@
 #define IDM_TRAY_MENU 104
 #define IDD_ABOUT_BOX 901
 #define IDD_AFTER_RECORDING 902
+#define IDD_HISTORY_WINDOW 110
 
 // Main window: the editor.
 #define IDC_BROWSE 1001
@@ -45,6 +46,10 @@
 #define IDC_AFTER_PATH 9020
 #define IDC_AFTER_BROWSE 9021
 #define IDC_AFTER_CLEAR 9022
+// Recording history window.
+#define IDC_HISTORY_LIST 1410
+#define IDC_HISTORY_STATUS 1411
+#define IDC_HISTORY_OPEN 1412
 
 // Tray menu commands.
 #define IDM_OPEN 30000
@@ -54,6 +59,7 @@
 #define IDM_WAKE_UP 30004
 #define IDM_NOTIFY 30005
 #define IDM_START_WITH_WINDOWS 30010
-#define IDM_AFTER_RECORDING 30020
+#define IDM_AFTER_RECORDING 30021
+#define IDM_HISTORY 30020
 #define IDM_ABOUT 40001
 #define IDM_ALWAYS_ON_TOP 40003

@@ -193,6 +193,7 @@ BOOL OnMenuCommand(WORD id) {
     case IDM_OPEN: ShowWindow(MainWindow, SW_SHOW); return TRUE;
     case IDM_EXIT: PostMessageA(MainWindow, WM_APPEXIT, 0, 0); return TRUE;
     case IDM_ABOUT: ShowAboutBox(); return TRUE;
+    case IDM_HISTORY: ShowHistoryWindow(); return TRUE;
     case IDM_UNCHECK_CAMLINK: ToggleOption(IDM_UNCHECK_CAMLINK, &UncheckCamLink); return TRUE;
     case IDM_TRACK_SIZE: ToggleOption(IDM_TRACK_SIZE, &TrackFileSize); return TRUE;
     case IDM_WAKE_UP:

@@ -444,6 +444,32 @@ void MarkListOwner(HWND window);
 // started it), FALSE for anything else.
 BOOL OnSecondStart(const COPYDATASTRUCT* data);
 
+// history_window.cpp: the recording history window (menu IDM_HISTORY).
+inline constexpr char HistoryCountFormat[] = "%ld件  %s";
+inline constexpr char HistoryNoneYetFormat[] = "録画履歴はまだありません  %s";
+inline constexpr char HistoryUnreadableFormat[] = "録画履歴を読めません  %s";
+inline constexpr char HistoryDamagedFormat[] =
+    "%ld件  %s\n読めない行が%ld行あります (最初は%ld行目)。その行は表示していません。ファイルは変更していません。";
+inline constexpr char HistoryNoFileText[] = "この録画には録画ファイルがありません。";
+inline constexpr char HistoryFileGoneFormat[] = "録画ファイルが見つかりません。\n%s";
+// At start-up, once the list's path is known: HistoryFilePath for its full
+// path (GetFullPathNameA).
+void SetUpHistoryFile(void);
+// The window, modal, over MainWindow; brought to the front when already open.
+void ShowHistoryWindow(void);
+INT_PTR CALLBACK HistoryDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Shows a file in its folder, selected (ILCreateFromPathW and
+// SHOpenFolderAndSelectItems); tests put a stand-in here.
+extern HRESULT(WINAPI* OpenFolderAndSelect)(const wchar_t* path);
+// The file of a files field to show: the last that is on disk (1), else the
+// first named (-1: it is gone), else none (0).
+int ChooseRecordingToShow(const char* files, char* path, size_t size);
+// The window's first size: 880 x 420 pixels at 96 DPI scaled to its DPI, no
+// larger than its monitor's work area.
+void HistoryWindowSize(HWND window, int* width, int* height);
+// The selected row's recording shown in its folder, or a box that says why not.
+void OpenSelectedRecording(HWND window);
+
 // about_box.cpp
 INT_PTR CALLBACK AboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowAboutBox(void);

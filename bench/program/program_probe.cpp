@@ -53,8 +53,10 @@
 #include "bench/program/detached_start.h"
 #include "bench/program/recording_clicks.h"
 #include "recorder/capture_app_controls.h"
+#include "recorder/history_file.h"
 #include "recorder/status_line.h"
 #include "tests/program/program_driver.h"
+#include "settings/settings_store.h"
 #include "ui/resource_ids.h"
 
 namespace {
@@ -191,6 +193,94 @@ int Tray(const char* exe, const char* list, bool exitAfter) {
     printf("\n");
     CloseHandle(info.hProcess);
     return tip ? 0 : 1;
+}
+
+// The recording history window with COUNT records, one a day back from
+// today: the history written where Tarvolin.exe (EXE) keeps it for LIST,
+// Tarvolin started into the tray, its menu's "録画履歴..." posted, and the
+// time until the window is shown with every row and has drawn them.
+struct WindowOfProcess {
+    DWORD ProcessId;
+    const char* Title;
+    HWND Found;
+};
+
+BOOL CALLBACK FindTitled(HWND window, LPARAM context) {
+    WindowOfProcess* look = (WindowOfProcess*)context;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char title[64] = "";
+    GetWindowTextA(window, title, sizeof title);
+    if (pid != look->ProcessId || strcmp(title, look->Title) != 0) return TRUE;
+    look->Found = window;
+    return FALSE;
+}
+
+int HistoryWindowOpen(const char* exe, const char* list, long count) {
+    char folder[MAX_PATH];
+    snprintf(folder, sizeof folder, "%s", exe);
+    char* slash = strrchr(folder, '\\');
+    if (!slash) return 2;
+    slash[1] = '\0';
+    OverrideProgramFolder(folder);
+    char full[MAX_PATH], path[292];
+    if (!GetFullPathNameA(list, sizeof full, full, nullptr) || !MakeHistoryFilePath(full, path, sizeof path)) return 1;
+    FILE* out = fopen(path, "wb");
+    if (!out) return 1;
+    for (int i = 0; i < HistoryFieldCount; ++i) fprintf(out, "%s%s", i ? "," : "", HistoryFieldNames[i]);
+    fprintf(out, "\r\n");
+    SYSTEMTIME today;
+    GetLocalTime(&today);
+    today.wHour = 20, today.wMinute = today.wSecond = today.wMilliseconds = 0;
+    FILETIME t;
+    SystemTimeToFileTime(&today, &t);
+    const uint64_t base = ((uint64_t)t.dwHighDateTime << 32) | t.dwLowDateTime;
+    for (long i = count; i > 0; --i) {
+        const uint64_t at = base - (uint64_t)i * 864000000000ull;
+        char start[24], end[24];
+        FormatHistoryTime(at, start, sizeof start);
+        FormatHistoryTime(at + 18000000000ull, end, sizeof end);
+        const unsigned long long bytes = 6822454260ull - (unsigned long long)(i % 7) * 1000;
+        fprintf(out, "C:\\録画\\ニュース.avi,毎日,%s,%s,%s,%s,%s,,C:\\録画\\ニュース_%05ld.avi,%llu,%llu,6822454260,%d,%d.0\r\n",
+                start, end, start, end, i % 7 ? "終了" : "中断", i, bytes, bytes, i % 7 ? 0 : 1, i % 7 ? 0 : 12);
+    }
+    fclose(out);
+
+    std::string commandLine = std::string("\"") + exe + "\" \"" + list + "\"";
+    PROCESS_INFORMATION info = {};
+    const int iconsBefore = TrayIconWindowCount();
+    if (!StartProcess(exe, commandLine, &info)) return 1;
+    CloseHandle(info.hThread);
+    HWND main = nullptr;
+    if (!WaitFor([&] { return (main = FindMainWindow(info.dwProcessId)) != nullptr && !IsWindowVisible(main) &&
+                              TrayIconWindowCount() > iconsBefore; }, 60000)) {
+        TerminateProcess(info.hProcess, 1);
+        return 1;
+    }
+    Sleep(500);  // the start's own work settled
+    WindowOfProcess look = {info.dwProcessId, "録画履歴", nullptr};
+    const double asked = Now();
+    PostMessageA(main, WM_COMMAND, IDM_HISTORY, 0);
+    long rows = -1;
+    const bool shown = WaitFor([&] {
+        look.Found = nullptr;
+        EnumWindows(FindTitled, (LPARAM)&look);
+        if (!look.Found || !IsWindowVisible(look.Found)) return false;
+        HWND view = GetDlgItem(look.Found, IDC_HISTORY_LIST);
+        rows = view ? (long)SendMessageA(view, LVM_GETITEMCOUNT, 0, 0) : -1;
+        // Drawn: nothing left of the list to paint once it has answered.
+        DWORD_PTR ignored;
+        return rows == count && SendMessageTimeoutA(view, WM_NULL, 0, 0, SMTO_BLOCK, 5000, &ignored) &&
+               !GetUpdateRect(view, nullptr, FALSE);
+    }, 60000);
+    const double opened = Now();
+    if (look.Found) PostMessageA(look.Found, WM_COMMAND, IDCANCEL, 0);
+    WaitFor([&] { return !IsWindow(look.Found); }, 10000);
+    PostMessageA(main, WM_COMMAND, ExitCommand, 0);
+    if (WaitForSingleObject(info.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(info.hProcess, 1);
+    CloseHandle(info.hProcess);
+    printf("records=%ld rows=%ld open_ms=%.1f\n", count, rows, shown ? opened - asked : -1.0);
+    return shown ? 0 : 1;
 }
 
 int Spawn(int argc, char** argv) {
@@ -584,6 +674,7 @@ int main(int argc, char** argv) {
         return WriteList(argv[2], strtol(argv[3], nullptr, 10), argc == 5);
     if (!strcmp(what, "tray") && (argc == 4 || argc == 5))
         return Tray(argv[2], argv[3], argc == 5 && !strcmp(argv[4], "exit"));
+    if (!strcmp(what, "history") && argc == 5) return HistoryWindowOpen(argv[2], argv[3], strtol(argv[4], nullptr, 10));
     if (!strcmp(what, "spawn") && argc >= 3) return Spawn(argc - 2, argv + 2);
     if (!strcmp(what, "stats") && argc == 3) return Stats((DWORD)strtoul(argv[2], nullptr, 10));
     if (!strcmp(what, "exit") && argc == 3) return Exit((DWORD)strtoul(argv[2], nullptr, 10));

@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
         return WaitFor([&] { return !IsWindow(box); }, 10000) ? 0 : 1;
     }
     if (!strcmp(what, "after-recording")) {
-        PostMenuCommand(main, 30020);
+        PostMenuCommand(main, 30021);
         return WaitFor([&] { return FindAfterRecordingDialog(pid) != nullptr; }, 10000) ? 0 : 1;
     }
     if (!strcmp(what, "after-recording-close")) {

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
+
+#include "recorder/history_file.h"
+#include "settings/settings_store.h"
 
 #include "tests/program/editor_support.h"
 #include "tests/program/recording_fixture.h"
@@ -12,6 +17,28 @@ namespace {
 class ProgramRecording : public RecordingProgramTest {
 protected:
     std::string Recording(const char* name) const { return run.Dir.File(name); }
+    // The program's history of its list, read as the window reads it: where
+    // the program's own rule puts it (beside Tarvolin.ini, named for the
+    // list's full path), one row of fields per readable line.
+    std::vector<std::vector<std::string>> History(int32_t* unreadable = nullptr) {
+        OverrideProgramFolder((run.Dir.Path() + "\\").c_str());
+        char full[MAX_PATH], path[292];
+        std::vector<std::vector<std::string>> rows;
+        const bool named = GetFullPathNameA(run.ListPath().c_str(), sizeof full, full, nullptr) &&
+                           MakeHistoryFilePath(full, path, sizeof path);
+        OverrideProgramFolder(nullptr);
+        EXPECT_TRUE(named);
+        HistoryFile file;
+        if (!named || !ReadHistoryFile(path, &file)) return rows;
+        EXPECT_EQ(0, file.Missing) << path;
+        for (int32_t i = 0; i < file.Count; ++i) {
+            rows.emplace_back();
+            for (int f = 0; f < HistoryFieldCount; ++f) rows.back().push_back(HistoryText(&file, i, f));
+        }
+        if (unreadable) *unreadable = file.Unreadable;
+        FreeHistoryFile(&file);
+        return rows;
+    }
     HWND Simulator() {
         HWND sim = nullptr;
         WaitFor([&] { return (sim = FindWindowA(CaptureAppClass, nullptr)) != nullptr && IsWindowVisible(sim); }, 30000);
@@ -45,6 +72,19 @@ TEST_F(ProgramRecording, DueAtStartIsRecordedAndTheRowShowsTheOutcome) {
     EXPECT_EQ(1, std::count_if(log.begin(), log.end(), [&](const std::string& line) {
                   return line.rfind(Recording("rec_000.avi") + " 録画開始が予定より", 0) == 0;
               }));
+    // The history has its line: the file on disk with its bytes, the late
+    // start counted as an interruption.
+    int32_t unreadable = -1;
+    const auto history = History(&unreadable);
+    ASSERT_EQ(1u, history.size());
+    EXPECT_EQ(0, unreadable);
+    EXPECT_EQ(Recording("rec.avi"), history[0][HistoryTemplate]);
+    EXPECT_EQ("一回", history[0][HistoryKind]);
+    EXPECT_EQ("中断", history[0][HistoryOutcome]);
+    EXPECT_EQ(Recording("rec_000.avi"), history[0][HistoryFiles]);
+    EXPECT_EQ(std::to_string(TempDir::ReadAll(Recording("rec_000.avi")).size()), history[0][HistoryFileBytes]);
+    EXPECT_EQ(history[0][HistoryFileBytes], history[0][HistoryTotalBytes]);
+    EXPECT_EQ("1", history[0][HistoryInterruptions]);
 }
 
 // A reservation entered in the editor and added is recorded at its time: the
@@ -279,6 +319,17 @@ TEST_F(ProgramRecording, MissedReservationsAreLoggedWithTheirReason) {
     EXPECT_EQ("C:\\tv\\old.avi 録画未遂 2020-01-01 21:00 予約時刻にTarvolinが起動していませんでした", missed[0]);
     EXPECT_EQ(0u, missed[1].find(Recording("rec.avi") + " 録画未遂 ")) << missed[1];
     EXPECT_NE(std::string::npos, missed[1].find(" V-Osprin.exeが録画を開始しませんでした")) << missed[1];
+    const auto history = History();
+    ASSERT_EQ(2u, history.size());
+    EXPECT_EQ("C:\\tv\\old.avi", history[0][HistoryTemplate]);
+    EXPECT_EQ("一回", history[0][HistoryKind]);
+    EXPECT_EQ("2020-01-01 21:00:00", history[0][HistoryDueStart]);
+    EXPECT_EQ("予約時刻にTarvolinが起動していませんでした", history[0][HistoryReason]);
+    EXPECT_EQ("V-Osprin.exeが録画を開始しませんでした", history[1][HistoryReason]);
+    for (const auto& row : history) {
+        EXPECT_EQ("未遂", row[HistoryOutcome]);
+        EXPECT_EQ("", row[HistoryFiles]);
+    }
 }
 
 // Where the recordings go: a name Windows would change is not pressed for
