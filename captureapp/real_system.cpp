@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "recorder/space_floor.h"
+
 namespace {
 
 // The state belongs to the calling thread, RecorderThread; it also lapses
@@ -23,6 +25,8 @@ BOOL CreateFolder(void*, const char* folder, DWORD* error) {
     return FALSE;
 }
 
+int DeleteRecording(void*, const char* path, uint64_t bytes) { return DeleteRecordingFile(path, bytes); }
+
 }  // namespace
 
 SystemPort RealSystemPort(void) {
@@ -31,5 +35,6 @@ SystemPort RealSystemPort(void) {
     port.RequireSystem = RequireSystem;
     port.GetFreeBytes = GetFreeBytes;
     port.CreateFolder = CreateFolder;
+    port.DeleteRecording = DeleteRecording;
     return port;
 }

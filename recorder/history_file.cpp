@@ -18,7 +18,7 @@ char HistoryFilePath[292];
 
 namespace {
 
-const char* const OutcomeWords[] = {"終了", "中断", "中止", "未遂"};
+const char* const OutcomeWords[] = {"終了", "中断", "中止", "未遂", "削除"};
 
 uint32_t FoldedPathHash(const char* path) {
     uint32_t hash = 2166136261u;  // FNV-1a

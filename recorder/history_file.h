@@ -20,7 +20,7 @@ enum HistoryField {
     HistoryDueEnd,         // and to end
     HistoryStart,          // when the first file got data ("" when none did)
     HistoryEnd,            // when it was wound up ("" when missed)
-    HistoryOutcome,        // 終了, 中断, 中止 or 未遂
+    HistoryOutcome,        // 終了, 中断, 中止 or 未遂; 削除: a later line for a file deleted to keep free space
     HistoryReason,         // why it was missed ("" otherwise)
     HistoryFiles,          // every file it wrote, joined by '|'
     HistoryFileBytes,      // each one's bytes at the end, joined by '|'

@@ -109,6 +109,10 @@ struct SystemPort {
     // Creates one folder, whose parent is there (CreateDirectoryA); FALSE
     // with the system's error code in error when it was not made.
     BOOL (*CreateFolder)(void* context, const char* folder, DWORD* error);
+    // Deletes a recording of the history that still has these bytes and
+    // that no one holds open (DeleteRecordingFile, recorder/space_floor.h);
+    // a RecordingDeletion. Null: the recorder never deletes.
+    int (*DeleteRecording)(void* context, const char* path, uint64_t bytes);
 };
 
 struct RecorderPorts {

@@ -16,6 +16,7 @@
 #include "recorder/recording_hold.h"
 #include "recorder/recording_session.h"
 #include "recorder/space_check.h"
+#include "recorder/space_floor.h"
 #include "recorder/stay_awake.h"
 #include "recorder/status_line.h"
 #include "reservations/reservation.h"
@@ -231,6 +232,8 @@ void IdleStep(const RecorderPorts* ports, const TickTime* tick) {
     // shortfall just found is shown at once, also by a tick that found the
     // reservation due.
     if (WithinLaunchLead(tick->Now) && CheckOutputAtLead(ports, tick)) ShowCountdown(&ports->Ui, tick->Now);
+    // Room is made first, so that the shortfall is judged on what is left.
+    if (WithinLaunchLead(tick->Now)) KeepSpaceFloor(ports, tick, Due);
     if (WithinLaunchLead(tick->Now) && CheckSpaceAtLead(ports, tick, Due)) ShowCountdown(&ports->Ui, tick->Now);
 }
 
@@ -323,6 +326,7 @@ int RecorderTick(const RecorderPorts* ports) {
         break;
     case Capturing:
         CaptureStep(ports, &tick);
+        if (CurrentRecorderState == Capturing) KeepSpaceFloor(ports, &tick, Due);
         break;
     case Ending:
         StopStep(ports, &tick);
@@ -374,6 +378,7 @@ void ResetRecorder(void) {
     PublishRecordingHold(0, 0, nullptr, 0);
     TakeLookRequest();
     ResetSpaceCheck();
+    ResetSpaceFloor();
     ResetOutputCheck();
     ResetSession();
     ForgetCamLinkLook();

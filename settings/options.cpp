@@ -7,6 +7,8 @@ std::atomic<int32_t> AlwaysOnTop{0};
 std::atomic<int32_t> UncheckCamLink{0};
 std::atomic<int32_t> WakeForReservations{0};
 std::atomic<int32_t> NotifyUserEnabled{1};
+std::atomic<int32_t> KeepFreeEnabled{0};
+std::atomic<int32_t> KeepFreeGB{KeepFreeGBDefault};
 
 ScreenRect WindowRect;
 char CaptureAppPath[CaptureAppPathSize];
@@ -29,4 +31,6 @@ SettingDescriptor SettingsTable[SettingRowCount] = {
     {"Program", "Notify", &NotifyUserEnabled, &NotifyUserEnabled, nullptr, SettingYesNo},
     {"Program", "AfterRecording", AfterRecordingPath, AfterRecordingPath, nullptr,
      SettingText | AfterRecordingPathSize},
+    {"Program", "KeepFree", &KeepFreeEnabled, &KeepFreeEnabled, nullptr, SettingYesNo},
+    {"Program", "KeepFreeGB", &KeepFreeGB, &KeepFreeGB, nullptr, SettingLong},
 };

@@ -44,6 +44,13 @@ extern char CaptureAppPath[CaptureAppPathSize];
 const size_t AfterRecordingPathSize = 260;
 extern char AfterRecordingPath[AfterRecordingPathSize];
 
+// Keeping free space (recorder/space_floor.h): whether the oldest recordings
+// may be deleted, and the free GB (10^9 bytes) to keep on the output's disk.
+const int32_t KeepFreeGBDefault = 20;
+const int32_t KeepFreeGBLimit = 100000;
+extern std::atomic<int32_t> KeepFreeEnabled;
+extern std::atomic<int32_t> KeepFreeGB;
+
 enum SettingRow {
     LogRow,
     SerialRow,
@@ -58,6 +65,8 @@ enum SettingRow {
     WakeUpRow,
     NotifyRow,
     AfterRecordingRow,
+    KeepFreeRow,    // off by default: recordings are deleted only when the user asks
+    KeepFreeGBRow,
     SettingRowCount
 };
 extern SettingDescriptor SettingsTable[SettingRowCount];

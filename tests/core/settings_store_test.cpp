@@ -288,12 +288,15 @@ TEST_F(SettingsFile, WritesTheSettingsFileAndReadsItBack) {
     snprintf(CaptureAppPath, sizeof CaptureAppPath, "%s", "C:\\Osprin\\V-Osprin.exe");
     SettingsTable[PathRow].Key = "V-Osprin.exe";
     snprintf(AfterRecordingPath, sizeof AfterRecordingPath, "%s", "C:\\録画 後\\変換.bat");
+    KeepFreeEnabled = 1;
+    KeepFreeGB = 150;
     for (const SettingDescriptor& row : SettingsTable) EXPECT_TRUE(WriteSetting(&row)) << row.Key;
     FlushSettingsFile();
 
     const std::vector<std::string> expected = {
-        // WakeUp, Notify and AfterRecording, later keys of [Program], join its section.
-        "[Program]", "Log=Yes", "Serial=No", "TrackSize=No", "WakeUp=Yes", "Notify=No", "AfterRecording=C:\\録画 後\\変換.bat", "[Window]", "AlwaysTop=No", "UncheckDVCam=Yes",
+        // WakeUp, Notify, AfterRecording and KeepFree*, later keys of [Program], join its section.
+        "[Program]", "Log=Yes", "Serial=No", "TrackSize=No", "WakeUp=Yes", "Notify=No", "AfterRecording=C:\\録画 後\\変換.bat",
+        "KeepFree=Yes", "KeepFreeGB=150", "[Window]", "AlwaysTop=No", "UncheckDVCam=Yes",
         "Left=120", "Top=80", "Right=760", "Bottom=410", "[Path]", "V-Osprin.exe=C:\\Osprin\\V-Osprin.exe",
     };
     EXPECT_EQ(expected, Lines(TempDir::ReadAll(dir.File("Tarvolin.ini"))));
@@ -303,6 +306,8 @@ TEST_F(SettingsFile, WritesTheSettingsFileAndReadsItBack) {
     WindowRect = ScreenRect{1, 2, 3, 4};
     CaptureAppPath[0] = '\0';
     AfterRecordingPath[0] = '\0';
+    KeepFreeEnabled = 0;
+    KeepFreeGB = KeepFreeGBDefault;
     for (const SettingDescriptor& row : SettingsTable) ReadSetting(&row);
     EXPECT_EQ(1, LogEnabled.load());
     EXPECT_EQ(0, SequenceNaming.load());
@@ -316,6 +321,10 @@ TEST_F(SettingsFile, WritesTheSettingsFileAndReadsItBack) {
     EXPECT_EQ(410, WindowRect.bottom);
     EXPECT_STREQ("C:\\Osprin\\V-Osprin.exe", CaptureAppPath);
     EXPECT_STREQ("C:\\録画 後\\変換.bat", AfterRecordingPath);
+    EXPECT_EQ(1, KeepFreeEnabled.load());
+    EXPECT_EQ(150, KeepFreeGB.load());
+    KeepFreeEnabled = 0;
+    KeepFreeGB = KeepFreeGBDefault;
 }
 
 TEST_F(SettingsFile, MissingFileKeepsEveryVariable) {

@@ -7,6 +7,7 @@
 #include "platform/native_hooks.h"
 #endif
 
+#include "recorder/space_floor.h"
 #include "reservations/reservation.h"
 
 namespace {
@@ -19,6 +20,10 @@ BOOL PortGetFreeBytes(void* context, const char* folder, uint64_t* bytes) {
 
 BOOL PortCreateFolder(void* context, const char* folder, DWORD* error) {
     return ((FakeSystem*)context)->CreateFolder(folder, error);
+}
+
+int PortDeleteRecording(void* context, const char* path, uint64_t bytes) {
+    return ((FakeSystem*)context)->DeleteRecording(path, bytes);
 }
 
 }  // namespace
@@ -50,11 +55,24 @@ BOOL FakeSystem::CreateFolder(const char* folder, DWORD* error) {
     return FALSE;
 }
 
+int FakeSystem::DeleteRecording(const char* path, uint64_t bytes) {
+    Asked.push_back(path);
+    for (const std::string& held : InUse)
+        if (held == path) return RecordingInUse;
+    const int result = DeleteRecordingFile(path, bytes);
+    if (result == RecordingDeleted) {
+        Deleted.push_back(path);
+        FreeBytes += bytes * FreedPerByte;
+    }
+    return result;
+}
+
 SystemPort FakeSystem::Port() {
     SystemPort port;
     port.Context = this;
     port.RequireSystem = PortRequireSystem;
     port.GetFreeBytes = PortGetFreeBytes;
     port.CreateFolder = PortCreateFolder;
+    port.DeleteRecording = PortDeleteRecording;
     return port;
 }

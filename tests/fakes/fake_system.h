@@ -35,10 +35,19 @@ public:
     DWORD FolderError = 0;
     std::vector<std::string> FoldersCreated;  // asked for, in order
 
+    // Recordings are deleted for real (DeleteRecordingFile); a path in InUse
+    // is held by another program. Each deletion raises FreeBytes by its bytes
+    // times FreedPerByte, so that files of a few bytes stand for recordings.
+    std::vector<std::string> InUse;
+    uint64_t FreedPerByte = 1;
+    std::vector<std::string> Asked;    // every deletion asked for, in order
+    std::vector<std::string> Deleted;  // those made, in order
+
     // The port's calls.
     void RequireSystem(BOOL required);
     BOOL GetFreeBytes(const char* folder, uint64_t* bytes);
     BOOL CreateFolder(const char* folder, DWORD* error);
+    int DeleteRecording(const char* path, uint64_t bytes);
 
 private:
     const SimClock* clock_;
