@@ -226,6 +226,8 @@ void RestoreOptions(HWND window) {
     int32_t wakeUp = RestoreSetting(WakeUpRow);
     int32_t notify = RestoreSetting(NotifyRow);
     RestoreSetting(AfterRecordingRow);
+    RestoreSetting(KeepFreeRow);
+    RestoreSetting(KeepFreeGBRow);
     if (alwaysTop) PostMessageA(window, WM_COMMAND, IDM_ALWAYS_ON_TOP, 0);
     if (uncheck) PostMessageA(window, WM_COMMAND, IDM_UNCHECK_CAMLINK, 0);
     if (trackSize) PostMessageA(window, WM_COMMAND, IDM_TRACK_SIZE, 0);
@@ -317,6 +319,8 @@ void SaveSettings(HWND window) {
     SaveSetting(WakeUpRow);
     SaveSetting(NotifyRow);
     SaveSetting(AfterRecordingRow);
+    SaveSetting(KeepFreeRow);
+    SaveSetting(KeepFreeGBRow);
     if (!IsIconic(window) && !IsZoomed(window)) {
         KeepWindowRect(window);
         SaveSetting(LeftRow);

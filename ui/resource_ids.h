@@ -8,6 +8,7 @@
 #define IDM_TRAY_MENU 104
 #define IDD_ABOUT_BOX 901
 #define IDD_AFTER_RECORDING 902
+#define IDD_KEEP_FREE 903
 #define IDD_HISTORY_WINDOW 110
 
 // Main window: the editor.
@@ -46,6 +47,9 @@
 #define IDC_AFTER_PATH 9020
 #define IDC_AFTER_BROWSE 9021
 #define IDC_AFTER_CLEAR 9022
+// Keeping free space.
+#define IDC_KEEP_FREE 9030
+#define IDC_KEEP_FREE_GB 9031
 // Recording history window.
 #define IDC_HISTORY_LIST 1410
 #define IDC_HISTORY_STATUS 1411
@@ -60,6 +64,7 @@
 #define IDM_NOTIFY 30005
 #define IDM_START_WITH_WINDOWS 30010
 #define IDM_AFTER_RECORDING 30021
+#define IDM_KEEP_FREE 30022
 #define IDM_HISTORY 30020
 #define IDM_ABOUT 40001
 #define IDM_ALWAYS_ON_TOP 40003

@@ -202,6 +202,7 @@ BOOL OnMenuCommand(WORD id) {
         return TRUE;
     case IDM_START_WITH_WINDOWS: ToggleStartWithWindows(); return TRUE;
     case IDM_AFTER_RECORDING: ShowAfterRecordingDialog(); return TRUE;
+    case IDM_KEEP_FREE: ShowKeepFreeDialog(); return TRUE;
     case IDM_NOTIFY:
         ToggleOption(IDM_NOTIFY, &NotifyUserEnabled);
         if (!NotifyUserEnabled) DropNotices();

@@ -510,3 +510,12 @@ extern BOOL(WINAPI* AfterRecordingCreateProcess)(LPCWSTR application, LPWSTR com
 // Shows the dialog over MainWindow; OK stores its path in AfterRecordingPath.
 void ShowAfterRecordingDialog(void);
 INT_PTR CALLBACK AfterRecordingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// keep_free_dialog.cpp: the tray menu's "空き容量を保つ...". Shows the dialog
+// over MainWindow; OK stores KeepFreeEnabled and KeepFreeGB.
+void ShowKeepFreeDialog(void);
+INT_PTR CALLBACK KeepFreeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The floor typed: 1 with gb set when it is a whole number 1..KeepFreeGBLimit.
+int ReadKeepFreeGB(const char* text, int32_t* gb);
+// The box for any other.
+extern const char KeepFreeGBProblem[];
