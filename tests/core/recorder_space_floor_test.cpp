@@ -183,6 +183,8 @@ TEST_F(SpaceFloor, NothingButTheHistorysUnchangedUnheldRecordingsIsTouched) {
             EXPECT_EQ(f.OnDisk, TempDir::ReadAll(f.Path).size()) << f.Path;
         }
     EXPECT_EQ("user", TempDir::ReadAll(Path("mine.avi")));
+    EXPECT_EQ(std::vector<std::string>{Path("old.avi") + " 空き容量を保つため削除しました (録画 2024-05-01 01:00:00)"},
+              Lines("削除しました"));
 
     const std::string nothing = Path("news.avi") + " 空き容量を保つために削除できる録画がありません";
     EXPECT_EQ(std::vector<std::string>{nothing}, Lines("削除できる録画がありません"));
@@ -228,22 +230,31 @@ TEST_F(SpaceFloor, TheRecorderMakesRoomAtTheLeadAndWhileRecording) {
     EXPECT_EQ(Capturing, CurrentRecorderState.load());
 }
 
-// Off (the default), or with room to spare, nothing is read or deleted.
+// Off (the default), or with room to spare to the byte, nothing is read
+// or deleted: the recording counts from its due, or from now once under way.
 TEST_F(SpaceFloor, OffOrWithRoomNothingIsTried) {
     Recording(Path("old.avi"), 3, Day(1, 1), "3");
     const struct {
         int32_t On;
+        WORD Hour, Minute;
         uint64_t Free;
-    } cases[] = {{0, 0}, {1, DvBytesForSeconds(3600) + 10 * GB}};
+    } cases[] = {
+        {0, 11, 55, 0},
+        {1, 11, 55, DvBytesForSeconds(3600) + 10 * GB},
+        {1, 12, 30, DvBytesForSeconds(1800) + 10 * GB},
+    };
     for (const auto& c : cases) {
         ResetSpaceFloor();
         KeepFreeEnabled = c.On;
         world.System.FreeBytes = c.Free;
-        EXPECT_EQ(0, Check(Day(1, 12), Day(1, 11, 55)));
-        EXPECT_TRUE(world.System.Asked.empty()) << c.On;
+        EXPECT_EQ(0, Check(Day(1, 12), Day(1, c.Hour, c.Minute)));
+        EXPECT_TRUE(world.System.Asked.empty()) << c.On << " " << c.Hour << ":" << c.Minute;
     }
+    // One byte short: the file goes.
+    ResetSpaceFloor();
+    world.System.FreeBytes = DvBytesForSeconds(1800) + 10 * GB - 1;
+    EXPECT_EQ(1, Check(Day(1, 12), Day(1, 12, 30)));
     EXPECT_TRUE(world.Ui.Notices.empty());
-    EXPECT_TRUE(TempDir::Exists(Path("old.avi")));
 }
 
 // The deletion itself, on real files: gone only when the bytes match.
@@ -258,6 +269,16 @@ TEST_F(SpaceFloor, DeleteRecordingFileDeletesOnlyAFileOfTheRecordedBytes) {
     EXPECT_EQ("abcd", TempDir::ReadAll(Path("other.avi")));
     EXPECT_EQ(RecordingNotThere, DeleteRecordingFile(Path("missing.avi").c_str(), 3));
     EXPECT_EQ(RecordingNotThere, DeleteRecordingFile(Path("folder.avi").c_str(), 0));
+
+    // Held open by another, even one that shares everything: left alone.
+    TempDir::WriteAll(Path("held.avi"), "abc");
+    HANDLE held = CreateFileA(Path("held.avi").c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    EXPECT_EQ(RecordingInUse, DeleteRecordingFile(Path("held.avi").c_str(), 3));
+    CloseHandle(held);
+    EXPECT_EQ("abc", TempDir::ReadAll(Path("held.avi")));
 }
 
 }  // namespace
