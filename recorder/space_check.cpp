@@ -7,6 +7,7 @@
 #include "recorder/output_naming.h"
 #include "recorder/recorder_log.h"
 #include "recorder/recorder_state.h"
+#include "recorder/space_floor.h"
 #include "recorder/user_notice.h"
 #include "reservations/reservation.h"
 
@@ -56,6 +57,9 @@ int CheckSpaceAtLead(const RecorderPorts* ports, const TickTime* tick, uint64_t 
               strnlen(CurrentReservation.FileName, sizeof templ - 1));
     uint64_t freeBytes = 0;
     if (!FreeBytesFor(&ports->System, templ, &freeBytes)) return 0;
+    // With free space kept, only what lies above the floor is there to fill.
+    const uint64_t floor = KeepFreeFloorBytes();
+    freeBytes = freeBytes > floor ? freeBytes - floor : 0;
     if (freeBytes >= DvBytesForSeconds(seconds)) return 0;
 
     Last.Short = 1;

@@ -215,6 +215,14 @@ int DeleteRecordingFile(const char* path, uint64_t bytes) {
     return GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES ? RecordingDeleted : RecordingNotDeleted;
 }
 
+uint64_t KeepFreeFloorBytes(void) {
+    if (!KeepFreeEnabled) return 0;
+    int32_t gb = KeepFreeGB;
+    if (gb < 0) gb = 0;
+    if (gb > KeepFreeGBLimit) gb = KeepFreeGBLimit;
+    return (uint64_t)gb * 1000000000ull;
+}
+
 int KeepSpaceFloor(const RecorderPorts* ports, const TickTime* tick, uint64_t due) {
     if (!KeepFreeEnabled) return 0;
     if (Last.Made && Last.Id == CurrentReservation.Id && Last.Due == due) {
@@ -227,10 +235,7 @@ int KeepSpaceFloor(const RecorderPorts* ports, const TickTime* tick, uint64_t du
     const uint64_t end = RecordingEnd(&CurrentReservation);
     const uint64_t from = tick->Now > due ? tick->Now : due;
     const uint64_t seconds = end > from ? (end - from + TicksPerSecond - 1) / TicksPerSecond : 0;
-    int32_t gb = KeepFreeGB;
-    if (gb < 0) gb = 0;
-    if (gb > KeepFreeGBLimit) gb = KeepFreeGBLimit;
-    const uint64_t wanted = DvBytesForSeconds(seconds) + (uint64_t)gb * 1000000000ull;
+    const uint64_t wanted = DvBytesForSeconds(seconds) + KeepFreeFloorBytes();
 
     char templ[sizeof CurrentReservation.FileName];
     CopyTextN(templ, sizeof templ, CurrentReservation.FileName, strnlen(CurrentReservation.FileName, sizeof templ - 1));

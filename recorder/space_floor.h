@@ -33,6 +33,9 @@ enum RecordingDeletion {
 // exact path, and gone only when the name is no longer found.
 int DeleteRecordingFile(const char* path, uint64_t bytes);
 
+// The free bytes to keep: 0 while the option is off.
+uint64_t KeepFreeFloorBytes(void);
+
 // The check for CurrentReservation's occurrence at due, from the launch
 // lead to its end: at the first call for it and at most once a minute
 // after. Asks the free space only; reads the history only when short.

@@ -230,6 +230,24 @@ TEST_F(SpaceFloor, TheRecorderMakesRoomAtTheLeadAndWhileRecording) {
     EXPECT_EQ(Capturing, CurrentRecorderState.load());
 }
 
+// Nothing to delete at the lead: besides its own line and notice, the
+// countdown's shortfall warning counts only the space above the floor.
+TEST_F(SpaceFloor, NothingLeftAtTheLeadLeadsTheCountdownWithTheSpaceAboveTheFloor) {
+    world.Ui.MainWindowVisible = FALSE;
+    Recording(Path("mine.avi"), 3, Day(1, 1), "4");  // changed since: not ours to delete
+    world.System.FreeBytes = 59 * DvBytesPerMinute + 1000 + 10 * GB;
+    ASSERT_EQ(0, Add("news.avi", At(12, 0), 0, 60, Once));
+    ASSERT_TRUE(RunUntilState(Capturing, 2000));
+    EXPECT_EQ(std::vector<std::string>{Path("news.avi") + " 空き容量を保つために削除できる録画がありません"},
+              Lines("削除できる録画がありません"));
+    EXPECT_EQ(std::vector<std::string>{Path("news.avi") + " 空き容量不足 (空き 59分 / 必要 60分)"}, Lines("空き容量不足"));
+    bool warned = false;
+    for (const std::string& title : world.Ui.Texts(UiSetTitle))
+        warned |= title.find("空き容量不足 (空き 59分 / 必要 60分) 開始まで") != std::string::npos;
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(3u, TempDir::ReadAll(Path("mine.avi")).size());
+}
+
 // Off (the default), or with room to spare to the byte, nothing is read
 // or deleted: the recording counts from its due, or from now once under way.
 TEST_F(SpaceFloor, OffOrWithRoomNothingIsTried) {
