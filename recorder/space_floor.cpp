@@ -4,6 +4,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/text.h"
@@ -124,38 +126,45 @@ struct Candidate {
     char Path[OutputNameSize];
 };
 
-// Whether a line after entry lists path: then that line is the file's
-// latest word (a newer recording under the same name, or its deletion).
-int ListedLater(const HistoryFile* history, int32_t entry, const char* path) {
-    char other[OutputNameSize];
-    for (int32_t e = entry + 1; e < history->Count; ++e)
-        for (int i = 0; HistoryFileAt(HistoryText(history, e, HistoryFiles), i, other, sizeof other); ++i)
-            if (EqualIgnoringAsciiCase(other, path)) return 1;
-    return 0;
+// A name as Windows compares it here: ASCII letters in one case.
+std::string FoldedName(const char* path) {
+    std::string folded(path);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+    return folded;
 }
 
 // Every file the history lists as recorded, with its bytes, on the output's
-// disk and not protected, each by its latest line only, oldest start first.
+// disk and not protected, oldest start first. Each name counts by its latest
+// line only: a later recording under the same name, or its deletion, stands
+// for it. Read newest first, so that each name is looked up once.
 std::vector<Candidate> Candidates(const HistoryFile* history, const char* output, const Protected* names) {
     std::vector<Candidate> found;
-    for (int32_t e = 0; e < history->Count; ++e) {
+    std::set<std::string> seen;
+    for (int32_t e = history->Count - 1; e >= 0; --e) {
         const char* outcome = HistoryText(history, e, HistoryOutcome);
-        if (strcmp(outcome, "終了") && strcmp(outcome, "中断") && strcmp(outcome, "中止")) continue;
-        if (!HistoryText(history, e, HistoryStart)[0]) continue;
+        const int recorded = (!strcmp(outcome, "終了") || !strcmp(outcome, "中断") || !strcmp(outcome, "中止")) &&
+                             HistoryText(history, e, HistoryStart)[0];
         const char* files = HistoryText(history, e, HistoryFiles);
         const char* sizes = HistoryText(history, e, HistoryFileBytes);
-        for (int i = 0; i < HistoryFilesListed; ++i) {
+        int count = 0;
+        char path[OutputNameSize];
+        while (count < HistoryFilesListed && HistoryFileAt(files, count, path, sizeof path)) ++count;
+        // Last file first, so that the line's files come out in order when
+        // the whole is turned round.
+        for (int i = count - 1; i >= 0; --i) {
             Candidate c;
             c.Entry = e;
             c.File = i;
             char bytes[24];
-            if (!HistoryFileAt(files, i, c.Path, sizeof c.Path)) break;
+            if (!HistoryFileAt(files, i, c.Path, sizeof c.Path)) continue;
+            if (!seen.insert(FoldedName(c.Path)).second || !recorded) continue;
             if (!HistoryFileAt(sizes, i, bytes, sizeof bytes) || !ReadBytes(bytes, &c.Bytes)) continue;
             if (!Deletable(c.Path) || !SameVolume(c.Path, output) || names->Holds(c.Path)) continue;
-            if (ListedLater(history, e, c.Path)) continue;
             found.push_back(c);
         }
     }
+    std::reverse(found.begin(), found.end());
     std::stable_sort(found.begin(), found.end(), [history](const Candidate& a, const Candidate& b) {
         return strcmp(HistoryText(history, a.Entry, HistoryStart), HistoryText(history, b.Entry, HistoryStart)) < 0;
     });
