@@ -174,6 +174,19 @@ std::wstring WriteListFile(const std::vector<std::string>& names, DWORD* error) 
     return path;
 }
 
+// A program that could not be started: the log line, and the notification
+// cut on a character boundary to what it holds.
+void TellNotStarted(const char* program, const char* cause) {
+    char line[LogTextSize];
+    snprintf(line, sizeof line, "%s を起動できません (%s)", program, cause);
+    AfterRecordingLog(line);
+    char notice[NoticeTextSize * 4];
+    snprintf(notice, sizeof notice, "%s\n%s", PathFileName(program), cause);
+    char cut[NoticeTextSize];
+    CopyText(cut, sizeof cut, notice);
+    AfterRecordingNotice(cut);
+}
+
 void TellFailure(const char* program, DWORD error) {
     char cause[512] = "";
     char system[400] = "";
@@ -188,15 +201,7 @@ void TellFailure(const char* program, DWORD error) {
         snprintf(cause, sizeof cause, "エラー %lu: %s", (unsigned long)error, system);
     else
         snprintf(cause, sizeof cause, "エラー %lu", (unsigned long)error);
-    char line[LogTextSize];
-    snprintf(line, sizeof line, "%s を起動できません (%s)", program, cause);
-    AfterRecordingLog(line);
-    // Cut on a character boundary to what a notification holds.
-    char notice[NoticeTextSize * 4];
-    snprintf(notice, sizeof notice, "%s\n%s", PathFileName(program), cause);
-    char cut[NoticeTextSize];
-    CopyText(cut, sizeof cut, notice);
-    AfterRecordingNotice(cut);
+    TellNotStarted(program, cause);
 }
 
 // A program the dialog would refuse (a settings file edited by hand): said
@@ -206,14 +211,7 @@ void TellRefusal(const char* program, const char* problem) {
     CopyText(reason, sizeof reason, problem);
     for (char* p = reason; *p; ++p)
         if (*p == '\n') *p = ' ';
-    char line[LogTextSize];
-    snprintf(line, sizeof line, "%s を起動できません (%s)", program, reason);
-    AfterRecordingLog(line);
-    char notice[NoticeTextSize * 4];
-    snprintf(notice, sizeof notice, "%s\n%s", PathFileName(program), reason);
-    char cut[NoticeTextSize];
-    CopyText(cut, sizeof cut, notice);
-    AfterRecordingNotice(cut);
+    TellNotStarted(program, reason);
 }
 
 void Run(AfterRecordingJob* job) {
